@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project builds, tests and runs with, when missing.
+set -euo pipefail
+packages=(build-essential cmake pkg-config ninja-build qt6-base-dev libgl-dev libgtest-dev libgmock-dev
+  libbenchmark-dev liblo-dev liblo-tools libpugixml-dev libann-dev libnanoflann-dev libopenmesh-dev
+  xvfb xauth imagemagick)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
