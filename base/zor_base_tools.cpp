@@ -1,0 +1,117 @@
+#include "zor_base_tools.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace zor {
+namespace base {
+
+std::atomic<Tools*> Tools::sTools{nullptr};
+
+namespace {
+std::mutex& singletonMutex()
+{
+    static std::mutex m;
+    return m;
+}
+}
+
+Tools* Tools::get()
+{
+    Tools* tools = sTools.load(std::memory_order_acquire);
+    if (tools)
+        return tools;
+    std::lock_guard<std::mutex> lock(singletonMutex());
+    tools = sTools.load(std::memory_order_relaxed);
+    if (!tools) {
+        tools = new Tools();
+        sTools.store(tools, std::memory_order_release);
+    }
+    return tools;
+}
+
+void Tools::destroy()
+{
+    std::lock_guard<std::mutex> lock(singletonMutex());
+    delete sTools.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+Tools::Tools()
+{
+    gettimeofday(&mStartTime, nullptr);
+    mStartSteady = std::chrono::steady_clock::now();
+}
+
+Tools::~Tools() = default;
+
+qint64 Tools::elapsed() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mStartSteady)
+        .count();
+}
+
+qint64 Tools::time()
+{
+    return elapsed();
+}
+
+qint64 Tools::relTime()
+{
+    return elapsed();
+}
+
+qint64 Tools::absTime()
+{
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<qint64>(now.tv_sec) * 1000000 + static_cast<qint64>(now.tv_usec);
+}
+
+double Tools::milisecs()
+{
+    return static_cast<double>(elapsed()) * 0.001;
+}
+
+void Tools::byteswap(char* source, char* destination, unsigned int count)
+{
+    for (unsigned int i = 0; i < count; ++i)
+        destination[count - 1 - i] = source[i];
+}
+
+float Tools::byteswap(float value)
+{
+    char in[sizeof(float)];
+    char out[sizeof(float)];
+    std::memcpy(in, &value, sizeof(float));
+    byteswap(in, out, sizeof(float));
+    float result;
+    std::memcpy(&result, out, sizeof(float));
+    return result;
+}
+
+double Tools::byteswap(double value)
+{
+    char in[sizeof(double)];
+    char out[sizeof(double)];
+    std::memcpy(in, &value, sizeof(double));
+    byteswap(in, out, sizeof(double));
+    double result;
+    std::memcpy(&result, out, sizeof(double));
+    return result;
+}
+
+void Tools::buffer2Buffer(char* source, char* destination, unsigned int count)
+{
+    if (count > 0)
+        std::memcpy(destination, source, count);
+}
+
+void Tools::buffer2Buffer(const char* source, unsigned int size, unsigned int count, char* destination)
+{
+    const unsigned int bytes = size * count;
+    if (bytes > 0)
+        std::memcpy(destination, source, bytes);
+}
+
+} // namespace base
+} // namespace zor
