@@ -1,0 +1,597 @@
+#ifndef ZOR_MATH_VECTOR_FIELD_H
+#define ZOR_MATH_VECTOR_FIELD_H
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include <QString>
+
+#include "zor_math_exception.h"
+#include "zor_math_vector.h"
+
+namespace zor
+{
+
+namespace math
+{
+
+// One vector of a fixed dimension at every point of a regular grid of any number of axes,
+// stored with axis 0 varying fastest. Points are named by a grid index (one component per
+// axis) or by an absolute index (place in the storage). Fractional grid positions are read by
+// multilinear interpolation and written by spreading a value over the surrounding points.
+// The field owns its pointer array and every stored vector; copies are deep.
+template <typename T>
+class VectorField
+{
+public:
+    // raises MathException when the point count does not fit in 32 bits
+    VectorField(const Vector<unsigned int>& pSize, unsigned int pVectorDim);
+    VectorField(const VectorField& pField);
+    ~VectorField();
+
+    const Vector<unsigned int>& size() const { return mSize; }
+    unsigned int vectorCount() const { return mVectorCount; }
+    unsigned int fieldDim() const { return mSize.dim(); }
+    unsigned int vectorDim() const { return mVectorDim; }
+    Vector<unsigned int> indexOffset() const { return mIndexOffset; }
+    Vector<T>** vectors() { return mVectors; }
+    const Vector<T>* const* vectors() const { return mVectors; }
+
+    // grid index to absolute index; raises MathException
+    unsigned int calcIndex(const Vector<unsigned int>& pIndex) const;
+    // absolute index to grid index; the range of the absolute index is not checked
+    Vector<unsigned int> calcIndex(unsigned int pIndex) const;
+    // as above, into a given vector that is resized only when its dimension differs
+    void calcIndex(unsigned int pIndex, Vector<unsigned int>& pGridIndex) const;
+
+    // single points; each raises MathException
+    const Vector<T>& get(unsigned int pIndex) const;
+    const Vector<T>& get(const Vector<unsigned int>& pIndex) const;
+    void set(unsigned int pIndex, const Vector<T>& pValue);
+    void set(const Vector<unsigned int>& pIndex, const Vector<T>& pValue);
+    void add(unsigned int pIndex, const Vector<T>& pValue);
+    void add(const Vector<unsigned int>& pIndex, const Vector<T>& pValue);
+
+    // whole field; each raises MathException
+    void set(const Vector<T>& pValue);
+    void add(const Vector<T>& pValue);
+    VectorField& operator=(const VectorField& pField);
+    virtual VectorField& operator*=(const VectorField& pField);
+
+    // fractional positions; each raises MathException
+    Vector<T> get(const Vector<float>& pPosition) const;
+    void get(const Vector<float>& pPosition, Vector<T>& pResult) const;
+    void add(const Vector<float>& pPosition, const Vector<T>& pValue);
+    // also prints a trace of every point it writes on standard output
+    void set(const Vector<float>& pPosition, const Vector<T>& pValue);
+
+private:
+    // One axis of the cell around a fractional position.
+    struct CornerAxis
+    {
+        float mLowerWeight;
+        float mUpperWeight;
+        unsigned int mStride;
+        bool mUpperInside; // false on the last point of an axis: its upper side has weight 0
+        unsigned int mCounter; // 0 on the lower side, 1 on the upper side
+    };
+
+    // Axis table of one call, on the stack for the usual few axes.
+    class CornerAxes
+    {
+    public:
+        explicit CornerAxes(unsigned int pDim)
+            : mHeap(pDim > sLocalAxes ? new CornerAxis[pDim] : nullptr)
+        {
+        }
+        CornerAxis* data() { return mHeap ? mHeap.get() : mLocal; }
+
+    private:
+        static constexpr unsigned int sLocalAxes = 8;
+        CornerAxis mLocal[sLocalAxes];
+        std::unique_ptr<CornerAxis[]> mHeap;
+    };
+
+    void checkPosition(const Vector<float>& pPosition, const char* pFunction) const;
+    void checkPositionRange(const Vector<float>& pPosition, const char* pFunction) const;
+    void checkValue(const Vector<T>& pValue, const char* pFunction) const;
+    unsigned int prepareCorners(const Vector<float>& pPosition, CornerAxis* pAxes) const;
+    template <typename Action>
+    void walkCorners(CornerAxis* pAxes, unsigned int pLowerIndex, Action&& pAction) const;
+
+    unsigned int mVectorCount;
+    Vector<unsigned int> mSize;
+    Vector<unsigned int> mIndexOffset;
+    unsigned int mVectorDim; // kept so that a field without points still knows it
+    Vector<T>** mVectors;
+};
+
+template <typename T>
+VectorField<T>::VectorField(const Vector<unsigned int>& pSize, unsigned int pVectorDim)
+    : mVectorCount(1)
+    , mSize(pSize)
+    , mIndexOffset(pSize.dim())
+    , mVectorDim(pVectorDim)
+    , mVectors(nullptr)
+{
+    const unsigned int dim = mSize.dim();
+    const unsigned long long maxCount = std::numeric_limits<unsigned int>::max();
+    unsigned long long count = 1;
+    for (unsigned int k = 0; k < dim; ++k)
+    {
+        // strides are prefix products of the sizes; every one of them must fit as well
+        if (count > maxCount)
+            break;
+        mIndexOffset.values()[k] = static_cast<unsigned int>(count);
+        count *= mSize.values()[k];
+    }
+    if (count > maxCount)
+    {
+        throw MathException("ERR_OUT_OF_BOUNDS",
+                            QString("field size %1 exceeds the maximum point count %2")
+                                .arg(mSize.info())
+                                .arg(maxCount),
+                            __FILE__, "VectorField", __LINE__);
+    }
+    mVectorCount = static_cast<unsigned int>(count);
+
+    mVectors = new Vector<T>*[mVectorCount];
+    for (unsigned int i = 0; i < mVectorCount; ++i)
+        mVectors[i] = new Vector<T>(mVectorDim);
+}
+
+template <typename T>
+VectorField<T>::VectorField(const VectorField& pField)
+    : mVectorCount(pField.mVectorCount)
+    , mSize(pField.mSize)
+    , mIndexOffset(pField.mIndexOffset)
+    , mVectorDim(pField.mVectorDim)
+    , mVectors(new Vector<T>*[pField.mVectorCount])
+{
+    for (unsigned int i = 0; i < mVectorCount; ++i)
+        mVectors[i] = new Vector<T>(*pField.mVectors[i]);
+}
+
+template <typename T>
+VectorField<T>::~VectorField()
+{
+    for (unsigned int i = 0; i < mVectorCount; ++i)
+        delete mVectors[i];
+    delete[] mVectors;
+}
+
+template <typename T>
+unsigned int VectorField<T>::calcIndex(const Vector<unsigned int>& pIndex) const
+{
+    const unsigned int dim = mSize.dim();
+    if (pIndex.dim() != dim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("index dim %1 does not match field dim %2").arg(pIndex.dim()).arg(dim),
+                            __FILE__, "calcIndex", __LINE__);
+    }
+    const unsigned int* index = pIndex.values();
+    const unsigned int* size = mSize.values();
+    const unsigned int* offset = mIndexOffset.values();
+    unsigned int absIndex = 0;
+    for (unsigned int k = 0; k < dim; ++k)
+    {
+        // a component beyond its axis would name another point
+        if (index[k] >= size[k])
+        {
+            throw MathException("ERR_OUT_OF_BOUNDS",
+                                QString("index %1 exceeds field size %2").arg(pIndex.info(), mSize.info()),
+                                __FILE__, "calcIndex", __LINE__);
+        }
+        absIndex += index[k] * offset[k];
+    }
+    return absIndex;
+}
+
+template <typename T>
+Vector<unsigned int> VectorField<T>::calcIndex(unsigned int pIndex) const
+{
+    Vector<unsigned int> gridIndex(mSize.dim());
+    calcIndex(pIndex, gridIndex);
+    return gridIndex;
+}
+
+template <typename T>
+void VectorField<T>::calcIndex(unsigned int pIndex, Vector<unsigned int>& pGridIndex) const
+{
+    const unsigned int dim = mSize.dim();
+    if (pGridIndex.dim() != dim)
+        pGridIndex.setDim(dim);
+    unsigned int* gridIndex = pGridIndex.values();
+    const unsigned int* offset = mIndexOffset.values();
+    unsigned int remainder = pIndex;
+    for (unsigned int k = dim; k-- > 0;)
+    {
+        // a stride of 0 only occurs in a field without points, where no index is valid
+        const unsigned int component = offset[k] != 0 ? remainder / offset[k] : 0;
+        gridIndex[k] = component;
+        remainder -= component * offset[k];
+    }
+}
+
+template <typename T>
+const Vector<T>& VectorField<T>::get(unsigned int pIndex) const
+{
+    if (pIndex >= mVectorCount)
+    {
+        throw MathException("ERR_OUT_OF_BOUNDS",
+                            QString("index out of bounds: max index %1 supplied index %2")
+                                .arg(mVectorCount - 1)
+                                .arg(pIndex),
+                            __FILE__, "get", __LINE__);
+    }
+    return *mVectors[pIndex];
+}
+
+template <typename T>
+const Vector<T>& VectorField<T>::get(const Vector<unsigned int>& pIndex) const
+{
+    return *mVectors[calcIndex(pIndex)];
+}
+
+template <typename T>
+void VectorField<T>::set(unsigned int pIndex, const Vector<T>& pValue)
+{
+    if (pValue.dim() != mVectorDim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("vector dimension mismatch: expected %1 supplied %2")
+                                .arg(mVectorDim)
+                                .arg(pValue.dim()),
+                            __FILE__, "set", __LINE__);
+    }
+    if (pIndex >= mVectorCount)
+    {
+        throw MathException("ERR_OUT_OF_BOUNDS",
+                            QString("index exceeds vector count: vector count %1 index %2")
+                                .arg(mVectorCount)
+                                .arg(pIndex),
+                            __FILE__, "set", __LINE__);
+    }
+    *mVectors[pIndex] = pValue;
+}
+
+template <typename T>
+void VectorField<T>::set(const Vector<unsigned int>& pIndex, const Vector<T>& pValue)
+{
+    if (pValue.dim() != mVectorDim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("vector dimension mismatch: expected %1 supplied %2")
+                                .arg(mVectorDim)
+                                .arg(pValue.dim()),
+                            __FILE__, "set", __LINE__);
+    }
+    *mVectors[calcIndex(pIndex)] = pValue;
+}
+
+template <typename T>
+void VectorField<T>::add(unsigned int pIndex, const Vector<T>& pValue)
+{
+    if (pIndex >= mVectorCount)
+    {
+        throw MathException("ERR_OUT_OF_BOUNDS",
+                            QString("index out of bounds: max index %1 supplied index %2")
+                                .arg(mVectorCount - 1)
+                                .arg(pIndex),
+                            __FILE__, "add", __LINE__);
+    }
+    if (pValue.dim() != mVectorDim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("vector dimension mismatch: expected %1 supplied %2")
+                                .arg(mVectorDim)
+                                .arg(pValue.dim()),
+                            __FILE__, "add", __LINE__);
+    }
+    *mVectors[pIndex] += pValue;
+}
+
+template <typename T>
+void VectorField<T>::add(const Vector<unsigned int>& pIndex, const Vector<T>& pValue)
+{
+    if (pValue.dim() != mVectorDim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("vector dimension mismatch: expected %1 supplied %2")
+                                .arg(mVectorDim)
+                                .arg(pValue.dim()),
+                            __FILE__, "add", __LINE__);
+    }
+    *mVectors[calcIndex(pIndex)] += pValue;
+}
+
+template <typename T>
+void VectorField<T>::checkValue(const Vector<T>& pValue, const char* pFunction) const
+{
+    if (pValue.dim() != mVectorDim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("value dim %1 does not match field vector dim %2")
+                                .arg(pValue.dim())
+                                .arg(mVectorDim),
+                            __FILE__, pFunction, __LINE__);
+    }
+}
+
+template <typename T>
+void VectorField<T>::set(const Vector<T>& pValue)
+{
+    checkValue(pValue, "set");
+    for (unsigned int i = 0; i < mVectorCount; ++i)
+        *mVectors[i] = pValue;
+}
+
+template <typename T>
+void VectorField<T>::add(const Vector<T>& pValue)
+{
+    checkValue(pValue, "add");
+    for (unsigned int i = 0; i < mVectorCount; ++i)
+        *mVectors[i] += pValue;
+}
+
+template <typename T>
+VectorField<T>& VectorField<T>::operator=(const VectorField& pField)
+{
+    if (fieldDim() != pField.fieldDim())
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("field dimension mismatch: expected %1 supplied %2")
+                                .arg(fieldDim())
+                                .arg(pField.fieldDim()),
+                            __FILE__, "operator=", __LINE__);
+    }
+    if (mSize != pField.mSize)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("field size mismatch: expected %1 supplied %2")
+                                .arg(mSize.info(), pField.mSize.info()),
+                            __FILE__, "operator=", __LINE__);
+    }
+    if (mVectorDim != pField.mVectorDim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("vector dimension mismatch: expected %1 supplied %2")
+                                .arg(mVectorDim)
+                                .arg(pField.mVectorDim),
+                            __FILE__, "operator=", __LINE__);
+    }
+    for (unsigned int i = 0; i < mVectorCount; ++i)
+        mVectors[i]->set(*pField.mVectors[i]);
+    return *this;
+}
+
+template <typename T>
+VectorField<T>& VectorField<T>::operator*=(const VectorField& pField)
+{
+    if (pField.fieldDim() != fieldDim())
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("field dimension mismatch: provided %1 expected %2")
+                                .arg(pField.fieldDim())
+                                .arg(fieldDim()),
+                            __FILE__, "operator*=", __LINE__);
+    }
+    if (pField.mVectorDim != mVectorDim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("vector dimension mismatch: provided %1 expected %2")
+                                .arg(pField.mVectorDim)
+                                .arg(mVectorDim),
+                            __FILE__, "operator*=", __LINE__);
+    }
+    if (mSize != pField.size())
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("field size mismatch: provided %1 expected %2")
+                                .arg(pField.size().info(), mSize.info()),
+                            __FILE__, "operator*=", __LINE__);
+    }
+    for (unsigned int i = 0; i < mVectorCount; ++i)
+        *mVectors[i] *= *pField.mVectors[i];
+    return *this;
+}
+
+template <typename T>
+void VectorField<T>::checkPosition(const Vector<float>& pPosition, const char* pFunction) const
+{
+    if (pPosition.dim() != mSize.dim())
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("index dim %1 does not match field dim %2")
+                                .arg(pPosition.dim())
+                                .arg(mSize.dim()),
+                            __FILE__, pFunction, __LINE__);
+    }
+}
+
+template <typename T>
+void VectorField<T>::checkPositionRange(const Vector<float>& pPosition, const char* pFunction) const
+{
+    const unsigned int dim = mSize.dim();
+    const float* position = pPosition.values();
+    const unsigned int* size = mSize.values();
+    for (unsigned int k = 0; k < dim; ++k)
+    {
+        // written as "not at or below the last point" so that NaN is refused too
+        if (!(static_cast<double>(position[k]) <= static_cast<double>(size[k]) - 1.0))
+        {
+            throw MathException("ERR_OUT_OF_BOUNDS",
+                                QString("index exceeds field size: fieldsize %1 supplied %2")
+                                    .arg(mSize.info(), pPosition.info()),
+                                __FILE__, pFunction, __LINE__);
+        }
+    }
+    for (unsigned int k = 0; k < dim; ++k)
+    {
+        if (position[k] < 0.0f)
+        {
+            throw MathException("ERR_OUT_OF_BOUNDS", QString("index smaller than zero"), __FILE__,
+                                pFunction, __LINE__);
+        }
+    }
+}
+
+template <typename T>
+unsigned int VectorField<T>::prepareCorners(const Vector<float>& pPosition, CornerAxis* pAxes) const
+{
+    // the position has passed checkPositionRange: every component lies in [0, size - 1]
+    const unsigned int dim = mSize.dim();
+    const float* position = pPosition.values();
+    const unsigned int* size = mSize.values();
+    const unsigned int* offset = mIndexOffset.values();
+    unsigned int lowerIndex = 0;
+    for (unsigned int k = 0; k < dim; ++k)
+    {
+        const double component = position[k];
+        const double lowerSide = std::floor(component);
+        const unsigned int lower = static_cast<unsigned int>(lowerSide);
+        CornerAxis& axis = pAxes[k];
+        axis.mLowerWeight = static_cast<float>(1.0 - (component - lowerSide));
+        axis.mUpperWeight = 1.0f - axis.mLowerWeight;
+        axis.mStride = offset[k];
+        axis.mUpperInside = lower + 1u < size[k];
+        axis.mCounter = 0;
+        lowerIndex += lower * offset[k];
+    }
+    return lowerIndex;
+}
+
+// Visits the corners of the cell in the order of a binary counter with axis 0 as its lowest
+// digit, stepping the absolute index by the strides; the upper side of an axis that lies on its
+// last point is left out (its weight is 0).
+template <typename T>
+template <typename Action>
+void VectorField<T>::walkCorners(CornerAxis* pAxes, unsigned int pLowerIndex, Action&& pAction) const
+{
+    const unsigned int dim = mSize.dim();
+    unsigned int absIndex = pLowerIndex;
+    for (;;)
+    {
+        float ratio = 1.0f;
+        for (unsigned int k = 0; k < dim; ++k)
+            ratio *= pAxes[k].mCounter != 0 ? pAxes[k].mUpperWeight : pAxes[k].mLowerWeight;
+        pAction(absIndex, ratio);
+
+        unsigned int k = 0;
+        for (; k < dim; ++k)
+        {
+            CornerAxis& axis = pAxes[k];
+            if (!axis.mUpperInside)
+                continue;
+            if (axis.mCounter == 0)
+            {
+                axis.mCounter = 1;
+                absIndex += axis.mStride;
+                break;
+            }
+            axis.mCounter = 0;
+            absIndex -= axis.mStride;
+        }
+        if (k == dim)
+            return;
+    }
+}
+
+template <typename T>
+Vector<T> VectorField<T>::get(const Vector<float>& pPosition) const
+{
+    checkPosition(pPosition, "get");
+    checkPositionRange(pPosition, "get");
+    Vector<T> result(mVectorDim);
+    CornerAxes axes(mSize.dim());
+    const unsigned int lowerIndex = prepareCorners(pPosition, axes.data());
+    T* sum = result.values();
+    walkCorners(axes.data(), lowerIndex, [&](unsigned int pAbsIndex, float pRatio) {
+        const T* value = mVectors[pAbsIndex]->values();
+        for (unsigned int i = 0; i < mVectorDim; ++i)
+            sum[i] += value[i] * pRatio;
+    });
+    return result;
+}
+
+template <typename T>
+void VectorField<T>::get(const Vector<float>& pPosition, Vector<T>& pResult) const
+{
+    checkPosition(pPosition, "get");
+    checkPositionRange(pPosition, "get");
+    if (pResult.dim() != mVectorDim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("result dim %1 does not vector dim %2").arg(pResult.dim()).arg(mVectorDim),
+                            __FILE__, "get", __LINE__);
+    }
+    CornerAxes axes(mSize.dim());
+    const unsigned int lowerIndex = prepareCorners(pPosition, axes.data());
+    pResult.reset();
+    T* sum = pResult.values();
+    walkCorners(axes.data(), lowerIndex, [&](unsigned int pAbsIndex, float pRatio) {
+        const T* value = mVectors[pAbsIndex]->values();
+        for (unsigned int i = 0; i < mVectorDim; ++i)
+            sum[i] += value[i] * pRatio;
+    });
+}
+
+template <typename T>
+void VectorField<T>::add(const Vector<float>& pPosition, const Vector<T>& pValue)
+{
+    checkPosition(pPosition, "add");
+    checkValue(pValue, "add");
+    checkPositionRange(pPosition, "add");
+    CornerAxes axes(mSize.dim());
+    const unsigned int lowerIndex = prepareCorners(pPosition, axes.data());
+    const T* value = pValue.values();
+    walkCorners(axes.data(), lowerIndex, [&](unsigned int pAbsIndex, float pRatio) {
+        T* target = mVectors[pAbsIndex]->values();
+        for (unsigned int i = 0; i < mVectorDim; ++i)
+            target[i] += value[i] * pRatio;
+    });
+}
+
+template <typename T>
+void VectorField<T>::set(const Vector<float>& pPosition, const Vector<T>& pValue)
+{
+    checkPosition(pPosition, "set");
+    checkValue(pValue, "set");
+    checkPositionRange(pPosition, "set");
+    const unsigned int dim = mSize.dim();
+    CornerAxes axes(dim);
+    CornerAxis* axis = axes.data();
+    const unsigned int lowerIndex = prepareCorners(pPosition, axis);
+    const T* value = pValue.values();
+    Vector<unsigned int> localIndex(dim);
+    float ratioSum = 0.0f;
+    walkCorners(axis, lowerIndex, [&](unsigned int pAbsIndex, float pRatio) {
+        // a corner of weight 0 keeps its value
+        if (pRatio == 0.0f)
+            return;
+        for (unsigned int k = 0; k < dim; ++k)
+            localIndex.values()[k] = axis[k].mCounter;
+        // own stream, so the trace format does not depend on the settings of std::cout
+        std::ostringstream line;
+        line << "absIndex " << static_cast<int>(pAbsIndex) << " localIndex " << localIndex.info().toStdString()
+             << " ratio " << pRatio << "\n";
+        std::cout << line.str();
+        T* target = mVectors[pAbsIndex]->values();
+        for (unsigned int i = 0; i < mVectorDim; ++i)
+            target[i] = value[i] * pRatio;
+        ratioSum += pRatio;
+    });
+    std::ostringstream line;
+    line << ">> ratioSum " << ratioSum << "\n";
+    std::cout << line.str();
+}
+
+} // namespace math
+
+} // namespace zor
+
+#endif
