@@ -1,0 +1,105 @@
+#include "zor_space_alg.h"
+
+#include <cassert>
+
+#include "zor_space_neighbor_group.h"
+#include "zor_space_proxy_object.h"
+
+using namespace zor::space;
+using zor::math::Vector;
+
+SpaceAlg::SpaceAlg(const Vector<float>& pMinPos, const Vector<float>& pMaxPos)
+    : mFixedSize(true)
+    , mMinPos(pMinPos)
+    , mMaxPos(pMaxPos)
+{}
+
+SpaceAlg::SpaceAlg(unsigned int pDim)
+    : mFixedSize(false)
+    , mMinPos(pDim)
+    , mMaxPos(pDim)
+{}
+
+SpaceAlg::SpaceAlg()
+    : mFixedSize(false)
+    , mMinPos()
+    , mMaxPos()
+{}
+
+SpaceAlg::~SpaceAlg()
+{}
+
+void SpaceAlg::resize(const Vector<float>& pMinPos, const Vector<float>& pMaxPos)
+{
+    if (mFixedSize) throw SpaceException("ERR_SPACE_SIZE", "space size is fixed and cannot be resized", __FILE__, "resize", __LINE__);
+    if (pMinPos.dim() != mMinPos.dim())
+        throw SpaceException("ERR_SPACE_DIM", QString("dimension of min pos (%1) doesn't match space dimension (%2)").arg(pMinPos.dim()).arg(mMinPos.dim()), __FILE__, "resize", __LINE__);
+    if (pMaxPos.dim() != mMaxPos.dim())
+        throw SpaceException("ERR_SPACE_DIM", QString("dimension of max pos (%1) doesn't match space dimension (%2)").arg(pMaxPos.dim()).arg(mMaxPos.dim()), __FILE__, "resize", __LINE__);
+    if (pMinPos > pMaxPos)
+        throw SpaceException("ERR_SPACE_SIZE", QString("minimum space position (%1) is larger than maximum space position (%2)").arg(pMinPos.info(), pMaxPos.info()), __FILE__, "resize", __LINE__);
+
+    mMinPos = pMinPos;
+    mMaxPos = pMaxPos;
+}
+
+void SpaceAlg::updateStructure(QVector<SpaceProxyObject*>&)
+{}
+
+void SpaceAlg::updateNeighbors(QVector<SpaceProxyObject*>&)
+{}
+
+QString SpaceAlg::info() const
+{
+    QString text("minPos [ ");
+    for (unsigned int d = 0; d < mMinPos.dim(); ++d) text += QString("%1 ").arg(mMinPos.values()[d]);
+    text += " ]\nmaxPos [ ";
+    for (unsigned int d = 0; d < mMaxPos.dim(); ++d) text += QString("%1 ").arg(mMaxPos.values()[d]);
+    text += " ]\n";
+    return text;
+}
+
+PermanentNeighborsAlg::PermanentNeighborsAlg(const Vector<float>& pMinPos, const Vector<float>& pMaxPos)
+    : SpaceAlg(pMinPos, pMaxPos)
+{}
+
+PermanentNeighborsAlg::PermanentNeighborsAlg(unsigned int pDim)
+    : SpaceAlg(pDim)
+{}
+
+PermanentNeighborsAlg::PermanentNeighborsAlg()
+    : SpaceAlg(2)
+{}
+
+PermanentNeighborsAlg::~PermanentNeighborsAlg()
+{}
+
+void PermanentNeighborsAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
+{
+    // the relations' own direction vectors serve as the scratch, so nothing is allocated
+    const unsigned int dim = this->dim();
+    for (SpaceProxyObject* proxy : pObjects)
+    {
+        if (proxy->canHaveNeighbors() == false) continue;
+
+        const float* position = proxy->position().values();
+        QVector<SpaceNeighborRelation*>& relations = proxy->neighborGroup()->neighborRelations();
+        SpaceNeighborRelation* const* relation = relations.constData();
+        const qsizetype count = relations.size();
+        for (qsizetype i = 0; i < count; ++i)
+        {
+            Vector<float>& direction = relation[i]->mDirection;
+            assert(direction.dim() == dim && "wrong dimension of direction");
+            assert(relation[i]->mNeighborObject->dim() == dim && "space object and neighbor must have identical dimension");
+            const float* neighborPosition = relation[i]->mNeighborObject->position().values();
+            float* dir = direction.values();
+            for (unsigned int d = 0; d < dim; ++d) dir[d] = neighborPosition[d] - position[d];
+            relation[i]->mDistance = direction.length();
+        }
+    }
+}
+
+QString PermanentNeighborsAlg::info() const
+{
+    return QString("PermanentNeighborsAlg\n") + SpaceAlg::info();
+}

@@ -1,0 +1,69 @@
+#ifndef ZOR_SPACE_ALG_H
+#define ZOR_SPACE_ALG_H
+
+#include <QString>
+#include <QVector>
+
+#include "zor_math_vector.h"
+#include "zor_space_exception.h"
+
+namespace zor
+{
+namespace space
+{
+
+class SpaceProxyObject;
+
+// Base of the neighbour-search algorithms. Holds the box (fixed, or growing under the space's
+// control) and declares the two steps a space drives at every update. Owned by its space.
+class SpaceAlg
+{
+public:
+    // fixed-size box, a copy of the two corners (of one dimension; not tested)
+    SpaceAlg(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
+    // growing box at the origin of this dimension
+    SpaceAlg(unsigned int pDim);
+    // growing box of dimension 3
+    SpaceAlg();
+    virtual ~SpaceAlg();
+
+    bool fixedSize() const { return mFixedSize; }
+    const zor::math::Vector<float>& minPos() const { return mMinPos; }
+    const zor::math::Vector<float>& maxPos() const { return mMaxPos; }
+    unsigned int dim() const { return mMinPos.dim(); }
+
+    // throws SpaceException; the box is unchanged on failure
+    virtual void resize(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
+    // visible members of the space; the base does nothing
+    virtual void updateStructure(QVector<SpaceProxyObject*>& pObjects);
+    // members whose relations are rebuilt; the base does nothing
+    virtual void updateNeighbors(QVector<SpaceProxyObject*>& pObjects);
+
+    // the two box lines
+    QString info() const;
+
+protected:
+    bool mFixedSize;
+    zor::math::Vector<float> mMinPos;
+    zor::math::Vector<float> mMaxPos;
+};
+
+// Keeps the relations the host made and refreshes only their direction and distance.
+class PermanentNeighborsAlg : public SpaceAlg
+{
+public:
+    PermanentNeighborsAlg(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
+    PermanentNeighborsAlg(unsigned int pDim);
+    PermanentNeighborsAlg();
+    virtual ~PermanentNeighborsAlg();
+
+    // throws SpaceException
+    virtual void updateNeighbors(QVector<SpaceProxyObject*>& pObjects) override;
+
+    QString info() const;
+};
+
+}
+}
+
+#endif

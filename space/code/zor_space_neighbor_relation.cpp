@@ -1,0 +1,137 @@
+#include "zor_space_neighbor_relation.h"
+
+#include <cassert>
+
+#include "zor_space_object.h"
+
+using namespace zor::space;
+using zor::math::Vector;
+
+const QString SpaceNeighborRelation::sClassName = "SpaceNeighborRelation";
+
+SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject)
+    : mObject(pObject)
+    , mNeighborObject(pNeighborObject)
+    , mValue(pNeighborObject->position() - pObject->position())
+    , mDirection(mValue)
+    , mDistance(mDirection.length())
+{
+    assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
+    assert(mObject->dim() == mNeighborObject->dim() && "space object and neighbor must have identical dimension");
+}
+
+SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const Vector<float>& pDirection)
+    : mObject(pObject)
+    , mNeighborObject(pNeighborObject)
+    , mValue(pDirection)
+    , mDirection(pDirection)
+    , mDistance(pDistance)
+{
+    assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
+}
+
+SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance)
+    : mObject(pObject)
+    , mNeighborObject(pNeighborObject)
+    , mValue(pValue)
+    , mDirection(pDirection)
+    , mDistance(pDistance)
+{
+    assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
+}
+
+SpaceNeighborRelation::SpaceNeighborRelation(unsigned int pDim)
+    : mObject(NULL)
+    , mNeighborObject(NULL)
+    , mValue(pDim)
+    , mDirection(pDim)
+    , mDistance(0.0)
+{}
+
+SpaceNeighborRelation::SpaceNeighborRelation()
+    : mObject(NULL)
+    , mNeighborObject(NULL)
+    , mValue(1)
+    , mDirection(1)
+    , mDistance(0.0)
+{}
+
+SpaceNeighborRelation::~SpaceNeighborRelation()
+{}
+
+void SpaceNeighborRelation::set(SpaceObject* pObject, SpaceObject* pNeighborObject)
+{
+    assert(pObject != pNeighborObject && "space object and neighbor can't refer to one and the same object");
+    assert(pObject->dim() == pNeighborObject->dim() && "space object and neighbor must have identical dimension");
+    assert(pObject->dim() == mValue.dim() && "space object and value must have identical dimension");
+    assert(pObject->dim() == mDirection.dim() && "space object and direction must have identical dimension");
+
+    mObject = pObject;
+    mNeighborObject = pNeighborObject;
+    mValue = pNeighborObject->position() - pObject->position();
+    mDirection = mValue;
+    mDistance = mDirection.length();
+}
+
+void SpaceNeighborRelation::setValue(Vector<float> pValue)
+{
+    assert(pValue.dim() == mValue.dim() && "wrong dimension of value");
+    mValue = pValue;
+}
+
+void SpaceNeighborRelation::setDirection(Vector<float> pDirection)
+{
+    assert(pDirection.dim() == mDirection.dim() && "wrong dimension of direction");
+    mDirection = pDirection;
+}
+
+void SpaceNeighborRelation::setNeighbor(SpaceObject* pNeighborObject)
+{
+    assert(mObject->dim() == pNeighborObject->dim() && "space object and neighbor must have identical dimension");
+    mNeighborObject = pNeighborObject;
+}
+
+void SpaceNeighborRelation::reset(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim)
+{
+    mObject = pObject;
+    mNeighborObject = pNeighborObject;
+    assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
+
+    if (mValue.dim() != pDim) mValue.setDim(pDim);
+    if (mDirection.dim() != pDim) mDirection.setDim(pDim);
+    float* value = mValue.values();
+    float* direction = mDirection.values();
+    for (unsigned int d = 0; d < pDim; ++d)
+    {
+        value[d] = pDirection[d];
+        direction[d] = pDirection[d];
+    }
+    mDistance = pDistance;
+}
+
+void SpaceNeighborRelation::reset(SpaceObject* pObject, SpaceObject* pNeighborObject, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance)
+{
+    mObject = pObject;
+    mNeighborObject = pNeighborObject;
+    assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
+
+    if (mValue.dim() != pValue.dim()) mValue.setDim(pValue.dim());
+    if (mDirection.dim() != pDirection.dim()) mDirection.setDim(pDirection.dim());
+    mValue = pValue;
+    mDirection = pDirection;
+    mDistance = pDistance;
+}
+
+QString SpaceNeighborRelation::info(int) const
+{
+    // a relation built without objects prints empty object texts
+    const QString objectText = mObject != NULL ? mObject->info(0) : QString();
+    const QString neighborText = mNeighborObject != NULL ? mNeighborObject->info(0) : QString();
+    QString text = QString("object %1 neighbor %2").arg(objectText, neighborText);
+    text += " value [";
+    for (unsigned int d = 0; d < mValue.dim(); ++d) text += QString("%1 ").arg(mValue.values()[d]);
+    text += " ] dir [ ";
+    for (unsigned int d = 0; d < mDirection.dim(); ++d) text += QString("%1 ").arg(mDirection.values()[d]);
+    text += QString(" ] distance %1").arg(mDistance);
+    return text;
+}

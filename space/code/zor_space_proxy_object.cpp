@@ -1,0 +1,15 @@
+#include "zor_space_proxy_object.h"
+
+using namespace zor::space;
+
+SpaceProxyObject::SpaceProxyObject()
+    : mSpaceObject(NULL)
+    , mNeighborGroup(NULL)
+{
+    assert(false && "illegal constuctor");
+}
+
+QString SpaceProxyObject::info(int pDepth) const
+{
+    return mSpaceObject->info(pDepth);
+}

@@ -1,0 +1,531 @@
+// Spaces and their manager: membership, the update cycle, the algorithm base with its resize
+// tests, the space errors and the text forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "zor_space.h"
+#include "zor_space_alg.h"
+#include "zor_space_exception.h"
+#include "zor_space_manager.h"
+#include "zor_space_neighbor_group.h"
+#include "zor_space_neighbors.h"
+#include "zor_space_object.h"
+#include "zor_space_proxy_object.h"
+
+using namespace zor::space;
+using zor::math::Vector;
+
+namespace
+{
+
+Vector<float> vec(std::initializer_list<float> pValues)
+{
+    Vector<float> v(static_cast<unsigned int>(pValues.size()));
+    unsigned int i = 0;
+    for (float value : pValues) v[i++] = value;
+    return v;
+}
+
+// Records what a space hands its algorithm.
+class RecordingAlg : public SpaceAlg
+{
+public:
+    RecordingAlg(const Vector<float>& pMinPos, const Vector<float>& pMaxPos) : SpaceAlg(pMinPos, pMaxPos) {}
+    RecordingAlg(unsigned int pDim) : SpaceAlg(pDim) {}
+
+    void resize(const Vector<float>& pMinPos, const Vector<float>& pMaxPos) override
+    {
+        ++resizeCount;
+        SpaceAlg::resize(pMinPos, pMaxPos);
+    }
+    void updateStructure(QVector<SpaceProxyObject*>& pObjects) override
+    {
+        calls += "S";
+        visible.clear();
+        for (SpaceProxyObject* proxy : pObjects) visible.push_back(proxy->spaceObject());
+    }
+    void updateNeighbors(QVector<SpaceProxyObject*>& pObjects) override
+    {
+        calls += "N";
+        searched.clear();
+        for (SpaceProxyObject* proxy : pObjects) searched.push_back(proxy->spaceObject());
+    }
+
+    int resizeCount = 0;
+    std::string calls;
+    std::vector<SpaceObject*> visible;
+    std::vector<SpaceObject*> searched;
+};
+
+std::string functionOf(const zor::base::Exception& pException)
+{
+    const QString text = pException.info();
+    const qsizetype start = text.indexOf("\nfunction: ") + 11;
+    return text.mid(start, text.indexOf('\n', start) - start).toStdString();
+}
+
+#define EXPECT_SPACE_ERROR(statement, code, text, function)                                     \
+    try                                                                                          \
+    {                                                                                            \
+        statement;                                                                               \
+        ADD_FAILURE() << "no exception from " #statement;                                        \
+    }                                                                                            \
+    catch (const SpaceException& exception)                                                      \
+    {                                                                                            \
+        EXPECT_EQ(exception.type(), zor::base::Exception::sExceptionTypes.value(code));         \
+        EXPECT_EQ(exception.message(), QString(text));                                           \
+        EXPECT_EQ(functionOf(exception), function);                                              \
+    }
+
+TEST(SpaceException, TypeTextsAndRegistry)
+{
+    SpaceException empty;
+    EXPECT_EQ(empty.type(), "");
+    EXPECT_EQ(empty.message(), "");
+
+    const struct { const char* code; const char* type; } cases[] = {
+        {"ERR_SPACE_SIZE", "Space Size Error"},
+        {"ERR_SPACE_DIM", "Space Dimension Error"},
+        {"ERR_UNKNOWN_SPACE", "Space Not Found Error"},
+        {"ERR_DUPLICATE_SPACE", "Space Already Exists Error"},
+        {"ERR_SPACE_OBJECT_STORE", "Space Object Store Error"},
+        {"ERR_SPACE", "Generic Space Error"},
+        {"ERR_NAME_UNKNOWN", "Name Unknown"},
+        {"ERR_NOBODY_REGISTERED_THIS", "Unknown Exception"},
+    };
+    for (const auto& c : cases)
+    {
+        SpaceException exception(c.code, "message", "file", "function", 7);
+        EXPECT_EQ(exception.type(), c.type) << c.code;
+        EXPECT_EQ(exception.message(), "message");
+    }
+    SpaceException generic("message", "file", "function", 7);
+    EXPECT_EQ(generic.type(), "Generic Error");
+
+    zor::base::Exception base("ERR_NAME_UNKNOWN", "lost", "file", "lookup", 3);
+    SpaceException passedOn(base);
+    EXPECT_EQ(passedOn.type(), "Name Unknown");
+    EXPECT_EQ(passedOn.info(), base.info());
+
+    const int before = zor::base::Exception::sExceptionTypes.size();
+    for (int i = 0; i < 50; ++i) SpaceException("ERR_SPACE_DIM", "m", "f", "g", i);
+    EXPECT_EQ(zor::base::Exception::sExceptionTypes.size(), before);
+    EXPECT_EQ(zor::base::Exception::sExceptionTypes.value("ERR_SPACE_OBJECT_STORE"), "Space Object Store Error");
+
+    // caught as the base class too
+    EXPECT_THROW(throw SpaceException("ERR_SPACE", "m", "f", "g", 1), zor::base::Exception);
+}
+
+TEST(SpaceAlg, Construction)
+{
+    SpaceAlg plain;
+    EXPECT_EQ(plain.dim(), 3u);
+    EXPECT_FALSE(plain.fixedSize());
+
+    SpaceAlg growing(2u);
+    EXPECT_FALSE(growing.fixedSize());
+    EXPECT_EQ(growing.info(), "minPos [ 0 0  ]\nmaxPos [ 0 0  ]\n");
+
+    SpaceAlg fixed(vec({-1.5f, 0.0f}), vec({2.0f, 1e7f}));
+    EXPECT_TRUE(fixed.fixedSize());
+    EXPECT_EQ(fixed.dim(), 2u);
+    EXPECT_EQ(fixed.info(), "minPos [ -1.5 0  ]\nmaxPos [ 2 1e+07  ]\n");
+
+    PermanentNeighborsAlg permanent;
+    EXPECT_EQ(permanent.dim(), 2u);
+    EXPECT_FALSE(permanent.fixedSize());
+    EXPECT_EQ(permanent.info(), "PermanentNeighborsAlg\nminPos [ 0 0  ]\nmaxPos [ 0 0  ]\n");
+    EXPECT_TRUE(PermanentNeighborsAlg(vec({0.0f}), vec({1.0f})).fixedSize());
+    EXPECT_EQ(PermanentNeighborsAlg(4u).dim(), 4u);
+}
+
+TEST(SpaceAlg, ResizeTestsInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool fixed;
+        unsigned int dim;
+        Vector<float> min, max;
+        const char* code;
+        QString message;
+    };
+    const Vector<float> inverted5 = vec({5.0f, 5.0f});
+    const Vector<float> ones = vec({1.0f, 1.0f});
+    const Case cases[] = {
+        {"fixed, same box", true, 2, vec({0.0f, 0.0f}), vec({1.0f, 1.0f}), "ERR_SPACE_SIZE", "space size is fixed and cannot be resized"},
+        {"fixed, wrong dimension too", true, 2, vec({0.0f}), vec({1.0f}), "ERR_SPACE_SIZE", "space size is fixed and cannot be resized"},
+        {"min of wrong dimension", false, 3, vec({0.0f, 0.0f}), vec({1.0f}), "ERR_SPACE_DIM", "dimension of min pos (2) doesn't match space dimension (3)"},
+        {"max of wrong dimension", false, 3, vec({0.0f, 0.0f, 0.0f}), vec({1.0f}), "ERR_SPACE_DIM", "dimension of max pos (1) doesn't match space dimension (3)"},
+        {"inverted on every axis", false, 2, inverted5, ones, "ERR_SPACE_SIZE",
+         QString("minimum space position (%1) is larger than maximum space position (%2)").arg(inverted5.info(), ones.info())},
+        {"inverted on one axis", false, 2, vec({5.0f, 0.0f}), ones, nullptr, ""},
+        {"min equals max", false, 2, ones, ones, nullptr, ""},
+        {"ordinary", false, 2, vec({-2.0f, -3.0f}), vec({4.0f, 5.0f}), nullptr, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SpaceAlg> alg(c.fixed ? new SpaceAlg(vec({0.0f, 0.0f}), vec({1.0f, 1.0f})) : new SpaceAlg(c.dim));
+        const QString before = alg->info();
+        if (c.code != nullptr)
+        {
+            EXPECT_SPACE_ERROR(alg->resize(c.min, c.max), c.code, c.message, "resize");
+            EXPECT_EQ(alg->info(), before);
+        }
+        else
+        {
+            alg->resize(c.min, c.max);
+            for (unsigned int d = 0; d < c.dim; ++d)
+            {
+                EXPECT_EQ(alg->minPos()[d], c.min[d]);
+                EXPECT_EQ(alg->maxPos()[d], c.max[d]);
+            }
+        }
+    }
+}
+
+class SpaceManagerTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SpaceManager::destroy(); }
+};
+
+TEST_F(SpaceManagerTest, SingletonLifeCycle)
+{
+    SpaceManager::destroy();  // without a manager: nothing happens
+    SpaceManager* manager = SpaceManager::get();
+    EXPECT_EQ(SpaceManager::get(), manager);
+    manager->addSpace(new Space("a", new SpaceAlg(2u)));
+    SpaceManager::destroy();
+    EXPECT_TRUE(SpaceManager::get()->spaceNames().isEmpty());
+    EXPECT_FALSE(SpaceManager::get()->checkSpace("a"));
+}
+
+TEST_F(SpaceManagerTest, NamesAndErrors)
+{
+    SpaceManager* manager = SpaceManager::get();
+    Space* a = new Space("a", new SpaceAlg(2u));
+    manager->addSpace(a);
+    manager->addSpace(new Space("b", new SpaceAlg(2u)));
+    EXPECT_EQ(manager->spaceNames(), (QList<QString>{"a", "b"}));
+    EXPECT_EQ(manager->space("a"), a);
+    EXPECT_TRUE(manager->checkSpace("b"));
+
+    Space duplicate("a", new SpaceAlg(2u));  // stays ours when refused
+    SpaceObject object(2u);
+    NeighborGroupAlg policy;
+    EXPECT_SPACE_ERROR(manager->addSpace(&duplicate), "ERR_DUPLICATE_SPACE", "Space : a Already Exists", "addSpace");
+    EXPECT_SPACE_ERROR(manager->removeSpace("x"), "ERR_UNKNOWN_SPACE", "Space : x Not Found", "removeSpace");
+    EXPECT_SPACE_ERROR(manager->space("x"), "ERR_UNKNOWN_SPACE", "Space : x Not Found", "space");
+    EXPECT_SPACE_ERROR(manager->addObject("x", &object, true, &policy), "ERR_UNKNOWN_SPACE", "Space : x Not Found", "addObject");
+    EXPECT_SPACE_ERROR(manager->removeObject("x", &object), "ERR_UNKNOWN_SPACE", "Space : x Not Found", "removeObject");
+    EXPECT_EQ(manager->spaceNames(), (QList<QString>{"a", "b"}));
+    EXPECT_FALSE(object.checkNeighborGroup("x"));
+
+    manager->addObject("a", &object, true, new NeighborGroupAlg());
+    EXPECT_TRUE(a->checkObject(&object));
+    manager->removeObject("a", &object);
+    EXPECT_FALSE(a->checkObject(&object));
+
+    manager->addObject("a", &object, true, nullptr);
+    manager->removeSpace("a");
+    EXPECT_FALSE(manager->checkSpace("a"));
+    EXPECT_FALSE(object.checkNeighborGroup("a"));
+    EXPECT_EQ(object.neighbors()->neighborGroupCount(), 0u);
+}
+
+TEST_F(SpaceManagerTest, UpdatesSpacesInInsertionOrder)
+{
+    std::string order;
+    class Tracing : public SpaceAlg
+    {
+    public:
+        Tracing(std::string& pOrder, char pName) : SpaceAlg(1u), mOrder(pOrder), mName(pName) {}
+        void updateStructure(QVector<SpaceProxyObject*>&) override { mOrder += mName; }
+        std::string& mOrder;
+        char mName;
+    };
+    SpaceManager* manager = SpaceManager::get();
+    manager->addSpace(new Space("A", new Tracing(order, 'A')));
+    manager->addSpace(new Space("B", new Tracing(order, 'B')));
+    manager->update();
+    EXPECT_EQ(order, "AB");
+
+    manager->removeSpace("A");
+    manager->addSpace(new Space("A", new Tracing(order, 'a')));
+    order.clear();
+    manager->update();
+    EXPECT_EQ(order, "Ba");
+}
+
+TEST_F(SpaceManagerTest, ResizeErrorEndsTheUpdatePass)
+{
+    class Refusing : public SpaceAlg
+    {
+    public:
+        Refusing() : SpaceAlg(1u) {}
+        void resize(const Vector<float>&, const Vector<float>&) override { throw SpaceException("ERR_SPACE_SIZE", "refused", __FILE__, "resize", __LINE__); }
+        void updateStructure(QVector<SpaceProxyObject*>&) override { ++structureCount; }
+        int structureCount = 0;
+    };
+    SpaceManager* manager = SpaceManager::get();
+    Refusing* first = new Refusing();
+    Refusing* second = new Refusing();
+    manager->addSpace(new Space("first", first));
+    manager->addSpace(new Space("second", second));
+    SpaceObject object(vec({3.0f}));
+    manager->addObject("first", &object, true, nullptr);
+
+    EXPECT_THROW(manager->update(), SpaceException);
+    EXPECT_EQ(first->structureCount, 0);
+    EXPECT_EQ(second->structureCount, 0);
+    manager->removeObject("first", &object);
+}
+
+TEST_F(SpaceManagerTest, TextFormsByDepth)
+{
+    SpaceManager* manager = SpaceManager::get();
+    manager->addSpace(new Space("a", new SpaceAlg(2u)));
+    manager->addSpace(new Space("b", new SpaceAlg(vec({0.0f}), vec({2.5f}))));
+    SpaceObject object(vec({1.0f, 2.0f}));
+    manager->addObject("a", &object, true, new NeighborGroupAlg());
+
+    EXPECT_EQ(manager->info(0), "Space: a\nSpace: b\n");
+    EXPECT_EQ(manager->info(1),
+              "Space: a\nname: a\nminPos [ 0 0  ]\nmaxPos [ 0 0  ]\nobjectCount 1\n"
+              "Space: b\nname: b\nminPos [ 0  ]\nmaxPos [ 2.5  ]\nobjectCount 0\n");
+    const QString level2 =
+        "Space: a\nname: a\nminPos [ 0 0  ]\nmaxPos [ 0 0  ]\nobjectCount 1\nobject [     1     2  ] \n"
+        "Space: b\nname: b\nminPos [ 0  ]\nmaxPos [ 2.5  ]\nobjectCount 0\n";
+    EXPECT_EQ(manager->info(2), level2);
+    EXPECT_EQ(manager->info(3),
+              "Space: a\nname: a\nminPos [ 0 0  ]\nmaxPos [ 0 0  ]\nobjectCount 1\n"
+              "object [     1     2  ]\nNeighbors\nneighbor collection for space : a\nneighborCount: 0\n \n"
+              "Space: b\nname: b\nminPos [ 0  ]\nmaxPos [ 2.5  ]\nobjectCount 0\n");
+    // a negative depth prints every level
+    EXPECT_EQ(manager->info(-1),
+              "Space: a\nname: a\nminPos [ 0 0  ]\nmaxPos [ 0 0  ]\nobjectCount 1\n"
+              "object [     1     2  ]\nNeighbors\nneighbor collection for space : a\nneighborCount: 0\n"
+              "NeighborListAlg: neighborRadius: 5 maxNeighborCount: 10 replaceNeighborMode: 0\n \n"
+              "Space: b\nname: b\nminPos [ 0  ]\nmaxPos [ 2.5  ]\nobjectCount 0\n");
+    EXPECT_EQ(manager->space("a")->objects().first()->info(0), "[     1     2  ]");
+}
+
+// A member list of objects owned by the test.
+struct Members
+{
+    SpaceObject* add(Space& pSpace, std::initializer_list<float> pPosition, bool pVisible, NeighborGroupAlg* pPolicy)
+    {
+        objects.emplace_back(new SpaceObject(vec(pPosition)));
+        pSpace.addObject(objects.back().get(), pVisible, pPolicy);
+        return objects.back().get();
+    }
+    std::vector<std::unique_ptr<SpaceObject>> objects;
+};
+
+TEST(SpaceUpdate, EmptySpaceCallsBothStepsWithEmptyLists)
+{
+    RecordingAlg* alg = new RecordingAlg(2u);
+    Space space("s", alg);
+    space.update();
+    EXPECT_EQ(alg->calls, "SN");
+    EXPECT_TRUE(alg->visible.empty());
+    EXPECT_TRUE(alg->searched.empty());
+    EXPECT_EQ(alg->resizeCount, 0);
+}
+
+TEST(SpaceUpdate, FixedBoxFacesCountAsInside)
+{
+    Members members;  // outlives the space
+    RecordingAlg* alg = new RecordingAlg(vec({0.0f, 0.0f}), vec({10.0f, 10.0f}));
+    Space space("s", alg);
+    const float outside = std::nextafter(10.0f, 11.0f);
+    SpaceObject* corner = members.add(space, {0.0f, 0.0f}, true, new NeighborGroupAlg());
+    SpaceObject* face = members.add(space, {10.0f, 5.0f}, true, new NeighborGroupAlg());
+    SpaceObject* beyond = members.add(space, {outside, 5.0f}, true, new NeighborGroupAlg());
+    SpaceObject* below = members.add(space, {5.0f, -0.001f}, true, new NeighborGroupAlg());
+    SpaceObject* hidden = members.add(space, {5.0f, 5.0f}, false, new NeighborGroupAlg());
+    SpaceObject* unlimited = members.add(space, {6.0f, 6.0f}, true, new NeighborGroupAlg(-1.0f, -1, false));
+    SpaceObject* noPolicy = members.add(space, {7.0f, 7.0f}, true, nullptr);
+    SpaceObject* zero = members.add(space, {8.0f, 8.0f}, true, new NeighborGroupAlg(5.0f, 0, true));
+
+    // a relation of a member outside the box survives the update
+    beyond->neighborGroup("s")->neighborRelations().append(new SpaceNeighborRelation(beyond, face));
+
+    space.update();
+    EXPECT_EQ(alg->calls, "SN");
+    EXPECT_EQ(alg->visible, (std::vector<SpaceObject*>{corner, face, unlimited, noPolicy, zero}));
+    // a policy without a count limit takes part as in a growing space
+    EXPECT_EQ(alg->searched, (std::vector<SpaceObject*>{corner, face, hidden, unlimited}));
+    EXPECT_EQ(beyond->neighborCount("s"), 1u);
+    EXPECT_EQ(alg->resizeCount, 0);
+    (void)below;
+}
+
+TEST(SpaceUpdate, GrowingBoxWidensOnceAndNeverShrinks)
+{
+    Members members;
+    RecordingAlg* alg = new RecordingAlg(2u);
+    Space space("s", alg);
+    SpaceObject* a = members.add(space, {3.0f, 4.0f}, true, new NeighborGroupAlg(-1.0f, -1, false));
+    SpaceObject* b = members.add(space, {-1.0f, 2.0f}, false, new NeighborGroupAlg(5.0f, 0, false));
+    SpaceObject* c = members.add(space, {1.0f, 1.0f}, true, nullptr);
+
+    space.update();
+    EXPECT_EQ(alg->resizeCount, 1);
+    EXPECT_EQ(space.minPos()[0], -1.0f);
+    EXPECT_EQ(space.minPos()[1], 0.0f);
+    EXPECT_EQ(space.maxPos()[0], 3.0f);
+    EXPECT_EQ(space.maxPos()[1], 4.0f);
+    EXPECT_EQ(alg->visible, (std::vector<SpaceObject*>{a, c}));
+    EXPECT_EQ(alg->searched, (std::vector<SpaceObject*>{a}));
+
+    space.update();
+    EXPECT_EQ(alg->resizeCount, 1);
+
+    a->setPosition(vec({0.0f, 0.0f}));
+    space.removeObject(b);
+    space.update();
+    EXPECT_EQ(alg->resizeCount, 1);
+    EXPECT_EQ(space.minPos()[0], -1.0f);
+
+    c->setPosition(vec({1.0f, 9.0f}));
+    space.update();
+    EXPECT_EQ(alg->resizeCount, 2);
+    EXPECT_EQ(space.maxPos()[1], 9.0f);
+    EXPECT_EQ(alg->calls, "SNSNSNSN");
+}
+
+TEST(SpaceMembership, AddSetRemove)
+{
+    Space space("s", new SpaceAlg(2u));
+    SpaceObject object(2u);
+    SpaceObject flat(1u);
+    SpaceObject stranger(2u);
+
+    NeighborGroupAlg* first = new NeighborGroupAlg(1.0f, 2, false);
+    space.addObject(&object, true, first);
+    SpaceProxyObject* proxy = space.object(&object);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->spaceObject(), &object);
+    EXPECT_EQ(proxy->neighborGroup(), object.neighborGroup("s"));
+    EXPECT_EQ(space.object(&stranger), nullptr);
+    EXPECT_EQ(space.objects().size(), 1);
+
+    NeighborGroupAlg refused;
+    EXPECT_SPACE_ERROR(space.addObject(&flat, true, &refused), "ERR_SPACE_DIM", "Space Object Dimension (1) doesn't match Space s dimension (2)", "addObject");
+    EXPECT_SPACE_ERROR(space.addObject(&object, false, &refused), "ERR_SPACE_OBJECT_STORE", "Space Object Already Stored in Space s", "addObject");
+    EXPECT_SPACE_ERROR(space.setObject(&stranger, false, &refused), "ERR_SPACE_OBJECT_STORE", "Space Object Not Stored in Space s", "setObject");
+    // the member is as it was
+    EXPECT_EQ(object.neighborGroup("s")->neighborGroupAlg(), first);
+    EXPECT_TRUE(object.visible("s"));
+
+    // the policy held already stays, the flag changes
+    space.setObject(&object, false, first);
+    EXPECT_EQ(object.neighborGroup("s")->neighborGroupAlg(), first);
+    EXPECT_EQ(first->maxNeighborCount(), 2);
+    EXPECT_FALSE(object.visible("s"));
+
+    NeighborGroupAlg* second = new NeighborGroupAlg(3.0f, 4, true);
+    space.setObject(&object, true, second);
+    EXPECT_EQ(object.maxNeighborCount("s"), 4);
+    EXPECT_TRUE(object.visible("s"));
+
+    space.removeObject(&stranger);  // not a member: nothing
+    EXPECT_EQ(space.objects().size(), 1);
+    space.removeObject(&object);
+    EXPECT_FALSE(space.checkObject(&object));
+    EXPECT_FALSE(object.checkNeighborGroup("s"));
+}
+
+TEST(SpaceMembership, NoRelationOutlivesItsNeighbor)
+{
+    Space space("s", new PermanentNeighborsAlg(1u));
+    Space other("t", new PermanentNeighborsAlg(1u));
+    SpaceObject a(vec({0.0f}));
+    SpaceObject c(vec({2.0f}));
+    auto b = std::make_unique<SpaceObject>(vec({1.0f}));
+    auto d = std::make_unique<SpaceObject>(vec({3.0f}));
+    for (SpaceObject* object : {&a, b.get(), &c, d.get()}) space.addObject(object, true, new NeighborGroupAlg(-1.0f, -1, false));
+    other.addObject(&a, true, new NeighborGroupAlg(-1.0f, -1, false));
+    other.addObject(b.get(), true, nullptr);
+
+    ASSERT_TRUE(a.addNeighbor("s", b.get()));
+    ASSERT_TRUE(a.addNeighbor("s", &c));
+    ASSERT_TRUE(a.addNeighbor("s", d.get()));
+    ASSERT_TRUE(c.addNeighbor("s", b.get()));
+    ASSERT_TRUE(a.addNeighbor("t", b.get()));
+
+    space.removeObject(b.get());
+    ASSERT_EQ(a.neighborCount("s"), 2u);
+    EXPECT_EQ(a.neighbor("s", 0), &c);
+    EXPECT_EQ(a.neighbor("s", 1), d.get());
+    EXPECT_EQ(c.neighborCount("s"), 0u);
+    EXPECT_EQ(a.neighborCount("t"), 1u);  // another space keeps its own
+
+    d.reset();  // destruction leaves every space
+    ASSERT_EQ(a.neighborCount("s"), 1u);
+    EXPECT_EQ(a.neighbor("s", 0), &c);
+    space.update();  // the refresh reads only neighbours that are still there
+    EXPECT_FLOAT_EQ(a.neighborRelation("s", 0)->distance(), 2.0f);
+    b.reset();
+    EXPECT_EQ(a.neighborCount("t"), 0u);
+    EXPECT_EQ(space.objects().size(), 2);
+}
+
+TEST(SpaceMembership, DestroyingASpaceReleasesItsMembers)
+{
+    SpaceObject a(vec({0.0f}));
+    SpaceObject b(vec({1.0f}));
+    {
+        Space space("s", new SpaceAlg(1u));
+        space.addObject(&a, true, new NeighborGroupAlg());
+        space.addObject(&b, true, nullptr);
+        a.addNeighbor("s", &b);
+    }
+    EXPECT_FALSE(a.checkNeighborGroup("s"));
+    EXPECT_FALSE(b.checkNeighborGroup("s"));
+}
+
+TEST(SpaceProxyObject, ForwardersAndTheirGuards)
+{
+    Space space("s", new SpaceAlg(2u));
+    SpaceObject object(vec({1.0f, 2.0f}));
+    SpaceObject other(vec({4.0f, 6.0f}));
+    space.addObject(&object, true, new NeighborGroupAlg(9.0f, 3, false));
+    space.addObject(&other, false, nullptr);
+    SpaceProxyObject* proxy = space.object(&object);
+    SpaceProxyObject* bare = space.object(&other);
+
+    EXPECT_EQ(proxy->dim(), 2u);
+    EXPECT_EQ(&proxy->position(), &object.position());
+    EXPECT_TRUE(proxy->visible());
+    EXPECT_TRUE(proxy->canHaveNeighbors());
+    EXPECT_EQ(proxy->maxNeighborCount(), 3);
+    EXPECT_FLOAT_EQ(proxy->neighborRadius(), 9.0f);
+    EXPECT_FALSE(proxy->neighborListFull());
+    EXPECT_TRUE(proxy->addNeighbor(&other));
+    EXPECT_FLOAT_EQ(object.neighborRelation("s", 0)->distance(), 5.0f);
+    EXPECT_TRUE(proxy->addNeighbor(&other, 1.0f, vec({1.0f, 0.0f})));
+    EXPECT_TRUE(proxy->addNeighbor(&other, vec({2.0f}), vec({0.0f, 1.0f}), 2.0f));
+    EXPECT_TRUE(proxy->neighborListFull());
+    proxy->removeNeighbors();
+    EXPECT_EQ(object.neighborCount("s"), 0u);
+
+    EXPECT_FALSE(bare->visible());
+    EXPECT_FALSE(bare->canHaveNeighbors());
+    bare->removeNeighbors();  // no policy: nothing
+    EXPECT_DEATH(bare->maxNeighborCount(), "neighbor collection alg is NULL");
+    EXPECT_DEATH(bare->neighborRadius(), "neighbor collection alg is NULL");
+    EXPECT_DEATH(bare->neighborListFull(), "neighbor collection alg is NULL");
+    EXPECT_DEATH(bare->addNeighbor(&object), "neighbor collection alg is NULL");
+    EXPECT_DEATH(bare->addNeighbor(&object, 1.0f, vec({1.0f, 0.0f})), "neighbor collection alg is NULL");
+    EXPECT_DEATH(bare->addNeighbor(&object, vec({1.0f}), vec({1.0f, 0.0f}), 1.0f), "neighbor collection alg is NULL");
+    EXPECT_DEATH(SpaceProxyObject(), "illegal constuctor");
+}
+
+}
