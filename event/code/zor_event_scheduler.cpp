@@ -1,0 +1,376 @@
+#include "zor_event_scheduler.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <chrono>
+#include <exception>
+#include <vector>
+
+#include "zor_base_exception.h"
+#include "zor_base_tools.h"
+#include "zor_event.h"
+#include "zor_event_manager.h"
+
+namespace zor {
+namespace event {
+
+unsigned int EventScheduler::sUpdateInterval = 1000;
+const QString EventScheduler::sClassName = QStringLiteral("EventScheduler");
+
+namespace {
+
+/// The schedulers whose pass runs on this thread, innermost last.
+thread_local std::vector<const EventScheduler*> tPasses;
+
+struct PassScope
+{
+    explicit PassScope(const EventScheduler* scheduler) { tPasses.push_back(scheduler); }
+    ~PassScope() { tPasses.pop_back(); }
+};
+
+bool insideAnyPass()
+{
+    return !tPasses.empty();
+}
+
+} // namespace
+
+EventScheduler::EventScheduler()
+    : mUpdateInterval(sUpdateInterval)
+    , mStopped(false)
+    , mEventManager(nullptr)
+    , mBusy(false)
+    , mRunEnded(false)
+{
+}
+
+EventScheduler::EventScheduler(EventManager* eventManager)
+    : mUpdateInterval(sUpdateInterval)
+    , mStopped(false)
+    , mEventManager(eventManager)
+    , mBusy(false)
+    , mRunEnded(false)
+{
+    start(QThread::InheritPriority);
+}
+
+EventScheduler::EventScheduler(EventManager* eventManager, unsigned int updateInterval)
+    : mUpdateInterval(updateInterval)
+    , mStopped(false)
+    , mEventManager(eventManager)
+    , mBusy(false)
+    , mRunEnded(false)
+{
+    if (updateInterval != 0)
+        start(QThread::InheritPriority);
+}
+
+EventScheduler::~EventScheduler()
+{
+    stop();
+    removeEvents();
+    wait();
+    // Pairs with the store at the end of run(): ThreadSanitizer cannot see the
+    // synchronisation inside QThread::wait(), this makes it explicit.
+    (void)mRunEnded.load(std::memory_order_acquire);
+    // Anything queued after the removal (by the last pass) goes as well.
+    acquireGuard();
+    deleteAllEvents();
+    releaseGuard();
+}
+
+void EventScheduler::acquireGuard() const
+{
+    while (mBusy.exchange(true, std::memory_order_acquire))
+        QThread::usleep(10);
+}
+
+bool EventScheduler::tryAcquireGuard() const
+{
+    return !mBusy.exchange(true, std::memory_order_acquire);
+}
+
+void EventScheduler::releaseGuard() const
+{
+    mBusy.store(false, std::memory_order_release);
+}
+
+bool EventScheduler::passRunsOnThisThread() const
+{
+    return std::find(tPasses.begin(), tPasses.end(), this) != tPasses.end();
+}
+
+void EventScheduler::scheduleEvent(Event* pEvent)
+{
+    // Checked before the guard: a null event never waits for a pass.
+    assert(pEvent != NULL && "null event scheduled!");
+    if (insideAnyPass()) {
+        // Waiting here could wait for the very pass that calls: queue instead.
+        std::lock_guard<std::mutex> lock(mDeferredMutex);
+        mDeferred.append(pEvent);
+        return;
+    }
+    acquireGuard();
+    {
+        // Behind calls still queued (a removal among them) the event queues
+        // too, so the next pass applies all of them in call order.
+        std::lock_guard<std::mutex> lock(mDeferredMutex);
+        if (mDeferred.isEmpty())
+            mNewEvents.append(pEvent);
+        else
+            mDeferred.append(pEvent);
+    }
+    releaseGuard();
+}
+
+void EventScheduler::removeEvents()
+{
+    if (insideAnyPass()) {
+        std::lock_guard<std::mutex> lock(mDeferredMutex);
+        mDeferred.append(nullptr);
+        return;
+    }
+    acquireGuard();
+    deleteAllEvents();
+    releaseGuard();
+}
+
+void EventScheduler::deleteAllEvents()
+{
+    for (Event* event : mEvents)
+        delete event;
+    mEvents.clear();
+    for (Event* event : mNewEvents)
+        delete event;
+    mNewEvents.clear();
+    QVector<Event*> deferred;
+    {
+        std::lock_guard<std::mutex> lock(mDeferredMutex);
+        deferred.swap(mDeferred);
+    }
+    for (Event* event : deferred)
+        delete event;
+}
+
+void EventScheduler::applyDeferred()
+{
+    QVector<Event*> deferred;
+    {
+        std::lock_guard<std::mutex> lock(mDeferredMutex);
+        deferred.swap(mDeferred);
+    }
+    for (Event* event : deferred) {
+        if (event) {
+            mNewEvents.append(event);
+        } else {
+            for (Event* stored : mEvents)
+                delete stored;
+            mEvents.clear();
+            for (Event* waiting : mNewEvents)
+                delete waiting;
+            mNewEvents.clear();
+        }
+    }
+}
+
+int EventScheduler::eventCount() const
+{
+    if (passRunsOnThisThread())
+        return int(mEvents.size());
+    acquireGuard();
+    const int count = int(mEvents.size());
+    releaseGuard();
+    return count;
+}
+
+void EventScheduler::setUpdateInterval(unsigned int updateInterval)
+{
+    mUpdateInterval.store(updateInterval);
+}
+
+unsigned int EventScheduler::updateInterval() const
+{
+    return mUpdateInterval.load();
+}
+
+void EventScheduler::stop()
+{
+    mStopped.store(true);
+    {
+        // Taking the pause's mutex orders the request before a pause that is
+        // about to begin, so no wake-up is lost.
+        std::lock_guard<std::mutex> lock(mPauseMutex);
+    }
+    mPauseCondition.notify_all();
+}
+
+void EventScheduler::update()
+{
+    processEvents();
+}
+
+void EventScheduler::notifyAndExecute(Event* event)
+{
+    if (mEventManager)
+        mEventManager->notifyEventListeners(event);
+    event->execute();
+}
+
+void EventScheduler::processEvents()
+{
+    if (!tryAcquireGuard())
+        return; // skipped pass
+    struct GuardRelease
+    {
+        const EventScheduler* scheduler;
+        ~GuardRelease() { scheduler->releaseGuard(); }
+    } guardRelease{this};
+    PassScope passScope(this);
+
+    mRanInNewEventStage.clear();
+    applyDeferred();
+    checkEvents();
+
+    const qint64 now = zor::base::Tools::get()->time();
+    const int m = int(mEvents.size());
+    int looked = 0;
+    auto dropFinished = [&] {
+        // From the last event looked at back to the first: finished events
+        // are deleted, the rest close up in one move.
+        bool any = false;
+        for (int i = looked - 1; i >= 0; --i) {
+            if (mEvents[i]->finished()) {
+                delete mEvents[i];
+                mEvents[i] = nullptr;
+                any = true;
+            }
+        }
+        if (any) {
+            auto prefixEnd = mEvents.begin() + looked;
+            auto kept = std::remove(mEvents.begin(), prefixEnd, nullptr);
+            mEvents.erase(kept, prefixEnd);
+        }
+        mRanInNewEventStage.clear();
+    };
+    try {
+        while (looked < m && mEvents[looked]->time() <= now) {
+            Event* event = mEvents[looked];
+            ++looked;
+            if (mRanInNewEventStage.isEmpty() || !mRanInNewEventStage.contains(event))
+                notifyAndExecute(event);
+        }
+    } catch (...) {
+        dropFinished();
+        throw;
+    }
+    dropFinished();
+}
+
+void EventScheduler::checkEvents()
+{
+    const int n = int(mNewEvents.size());
+    QVector<Event*> toStore;
+    toStore.reserve(n);
+    zor::base::Tools* clock = zor::base::Tools::get();
+    int i = 0;
+    auto settle = [&](Event* event, bool ran) {
+        if (event->finished()) {
+            delete event;
+        } else {
+            toStore.append(event);
+            if (ran)
+                mRanInNewEventStage.insert(event);
+        }
+    };
+    try {
+        for (; i < n; ++i) {
+            Event* event = mNewEvents[i];
+            assert(event != NULL && "panik: event is null");
+            bool ran = false;
+            if (event->time() < clock->time()) {
+                ran = true;
+                notifyAndExecute(event);
+            }
+            settle(event, ran);
+        }
+    } catch (...) {
+        // The event whose run threw counts as examined; the rest stay new.
+        settle(mNewEvents[i], true);
+        mNewEvents.remove(0, i + 1);
+        storeEvents(toStore);
+        throw;
+    }
+    mNewEvents.remove(0, n);
+    storeEvents(toStore);
+}
+
+void EventScheduler::storeEvent(Event* event)
+{
+    // After every stored event whose time is less than or equal to the new
+    // one's: equal times stay in the order they were stored.
+    auto place = std::upper_bound(mEvents.begin(), mEvents.end(), event->time(),
+                                  [](qint64 time, const Event* stored) { return time < stored->time(); });
+    mEvents.insert(place, event);
+}
+
+void EventScheduler::storeEvents(QVector<Event*>& events)
+{
+    if (events.size() <= 16) {
+        for (Event* event : events)
+            storeEvent(event);
+        return;
+    }
+    // Many at once: the same order as storing one after another (stored
+    // events before new ones of equal time, new ones in arrival order), in
+    // one merge instead of one shift of the list per event.
+    auto earlier = [](const Event* a, const Event* b) { return a->time() < b->time(); };
+    std::stable_sort(events.begin(), events.end(), earlier);
+    QList<Event*> merged;
+    merged.resize(mEvents.size() + events.size());
+    std::merge(mEvents.begin(), mEvents.end(), events.begin(), events.end(), merged.begin(), earlier);
+    mEvents.swap(merged);
+}
+
+void EventScheduler::run()
+{
+    while (!mStopped.load()) {
+        try {
+            processEvents();
+        } catch (const zor::base::Exception& exception) {
+            qWarning("EventScheduler: a pass raised\n%s", qPrintable(exception.info()));
+        } catch (const std::exception& exception) {
+            qWarning("EventScheduler: a pass raised %s", exception.what());
+        } catch (...) {
+            qWarning("EventScheduler: a pass raised an unknown exception");
+        }
+        std::unique_lock<std::mutex> lock(mPauseMutex);
+        mPauseCondition.wait_for(lock, std::chrono::microseconds(mUpdateInterval.load()),
+                                 [this] { return mStopped.load(); });
+    }
+    mRunEnded.store(true, std::memory_order_release);
+}
+
+QString EventScheduler::info(bool full) const
+{
+    const bool holding = passRunsOnThisThread();
+    if (!holding)
+        acquireGuard();
+    QString text = QStringLiteral("EventScheduler:\n    updateInterval %1\n    eventCount: %2\n")
+                       .arg(mUpdateInterval.load())
+                       .arg(mEvents.size());
+    for (int i = 0; i < int(mEvents.size()); ++i) {
+        if (full)
+            text += mEvents[i]->info();
+        else
+            text += QStringLiteral("    event %1: time: %2").arg(i).arg(mEvents[i]->time());
+    }
+    if (!holding)
+        releaseGuard();
+    return text;
+}
+
+} // namespace event
+} // namespace zor
