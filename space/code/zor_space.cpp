@@ -106,7 +106,8 @@ void Space::removeMember(SpaceObject* pObject, bool pRemoveRelationsToIt)
     delete proxy;
     delete group;
 
-    // no relation may outlive its neighbour
+    // no relation may outlive its neighbour; searches and hosts may append relations straight
+    // into a list, bypassing the policy, so only a scan of every list finds them all
     if (pRemoveRelationsToIt == false) return;
     for (SpaceProxyObject* member : mObjects)
     {

@@ -11,20 +11,13 @@
 #include "zor_space_neighbor_group.h"
 #include "zor_space_neighbor_relation.h"
 #include "zor_space_object.h"
+#include "space_test_support.h"
 
 using namespace zor::space;
 using zor::math::Vector;
 
 namespace
 {
-
-Vector<float> vec(std::initializer_list<float> pValues)
-{
-    Vector<float> v(static_cast<unsigned int>(pValues.size()));
-    unsigned int i = 0;
-    for (float value : pValues) v[i++] = value;
-    return v;
-}
 
 // A member at the origin of a plane and candidates placed on the x axis at their distance.
 class PolicyBench
@@ -447,6 +440,8 @@ TEST(SpaceNeighborRelation, ProgrammingErrorsStop)
     EXPECT_DEATH(relation.set(&object, &object), "space object and neighbor can't refer to one and the same object");
     EXPECT_DEATH(relation.set(&object, &flat), "space object and neighbor must have identical dimension");
     EXPECT_DEATH(cube.set(&object, &neighbor), "space object and value must have identical dimension");
+    SpaceNeighborRelation skewed(&object, &neighbor, vec({1.0f, 1.0f}), vec({1.0f, 1.0f, 1.0f}), 1.0f);
+    EXPECT_DEATH(skewed.set(&object, &neighbor), "space object and direction must have identical dimension");
     EXPECT_DEATH(relation.setNeighbor(&flat), "space object and neighbor must have identical dimension");
     EXPECT_DEATH(relation.setValue(vec({1.0f})), "wrong dimension of value");
     EXPECT_DEATH(relation.setDirection(vec({1.0f})), "wrong dimension of direction");

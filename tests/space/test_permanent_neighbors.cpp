@@ -8,20 +8,13 @@
 #include "zor_space_manager.h"
 #include "zor_space_neighbor_group.h"
 #include "zor_space_object.h"
+#include "space_test_support.h"
 
 using namespace zor::space;
 using zor::math::Vector;
 
 namespace
 {
-
-Vector<float> vec(std::initializer_list<float> pValues)
-{
-    Vector<float> v(static_cast<unsigned int>(pValues.size()));
-    unsigned int i = 0;
-    for (float value : pValues) v[i++] = value;
-    return v;
-}
 
 class PermanentNeighbors : public ::testing::Test
 {

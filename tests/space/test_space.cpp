@@ -14,20 +14,13 @@
 #include "zor_space_neighbors.h"
 #include "zor_space_object.h"
 #include "zor_space_proxy_object.h"
+#include "space_test_support.h"
 
 using namespace zor::space;
 using zor::math::Vector;
 
 namespace
 {
-
-Vector<float> vec(std::initializer_list<float> pValues)
-{
-    Vector<float> v(static_cast<unsigned int>(pValues.size()));
-    unsigned int i = 0;
-    for (float value : pValues) v[i++] = value;
-    return v;
-}
 
 // Records what a space hands its algorithm.
 class RecordingAlg : public SpaceAlg
@@ -459,12 +452,17 @@ TEST(SpaceMembership, NoRelationOutlivesItsNeighbor)
     ASSERT_TRUE(a.addNeighbor("s", d.get()));
     ASSERT_TRUE(c.addNeighbor("s", b.get()));
     ASSERT_TRUE(a.addNeighbor("t", b.get()));
+    // searches may append relations straight into a list; those go too
+    d->neighborGroup("s")->neighborRelations().append(new SpaceNeighborRelation(d.get(), b.get(), 2.0f, vec({-2.0f})));
+    d->neighborGroup("s")->neighborRelations().append(new SpaceNeighborRelation(d.get(), &a, 3.0f, vec({-3.0f})));
 
     space.removeObject(b.get());
     ASSERT_EQ(a.neighborCount("s"), 2u);
     EXPECT_EQ(a.neighbor("s", 0), &c);
     EXPECT_EQ(a.neighbor("s", 1), d.get());
     EXPECT_EQ(c.neighborCount("s"), 0u);
+    ASSERT_EQ(d->neighborCount("s"), 1u);
+    EXPECT_EQ(d->neighbor("s", 0), &a);
     EXPECT_EQ(a.neighborCount("t"), 1u);  // another space keeps its own
 
     d.reset();  // destruction leaves every space

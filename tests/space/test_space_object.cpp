@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "zor_base_exception.h"
 #include "zor_space.h"
@@ -13,20 +14,13 @@
 #include "zor_space_neighbors.h"
 #include "zor_space_object.h"
 #include "zor_space_proxy_object.h"
+#include "space_test_support.h"
 
 using namespace zor::space;
 using zor::math::Vector;
 
 namespace
 {
-
-Vector<float> vec(std::initializer_list<float> pValues)
-{
-    Vector<float> v(static_cast<unsigned int>(pValues.size()));
-    unsigned int i = 0;
-    for (float value : pValues) v[i++] = value;
-    return v;
-}
 
 // First in this file: ids start at 0 when the library is loaded.
 TEST(SpaceObject, IdsCountFromZeroAndCopiesTakeTheNext)
@@ -201,16 +195,25 @@ TEST_F(Registry, GuardsOfTheRegistry)
 
 TEST_F(Registry, CopyJoinsTheSameSpacesWithBasePolicies)
 {
+    // a policy of a derived kind is copied as a base policy with the same settings
+    class Derived : public NeighborGroupAlg
+    {
+    public:
+        Derived() : NeighborGroupAlg(2.5f, -1, false) {}
+    };
     Space third("third", new SpaceAlg(2u));
+    Space fourth("fourth", new SpaceAlg(2u));
     third.addObject(&object, true, new NeighborGroupAlg(1.0f, 0, true));
+    fourth.addObject(&object, false, new Derived());
 
     SpaceObject copy(object);
     EXPECT_NE(copy.id(), object.id());
     EXPECT_EQ(copy.position()[1], 0.0f);
-    ASSERT_EQ(copy.neighbors()->neighborGroupCount(), 3u);
+    ASSERT_EQ(copy.neighbors()->neighborGroupCount(), 4u);
     EXPECT_EQ(copy.neighborGroupIndex("first"), 0);
     EXPECT_EQ(copy.neighborGroupIndex("second"), 1);
     EXPECT_EQ(copy.neighborGroupIndex("third"), 2);
+    EXPECT_EQ(copy.neighborGroupIndex("fourth"), 3);
 
     NeighborGroupAlg* policy = copy.neighborGroup("first")->neighborGroupAlg();
     ASSERT_NE(policy, nullptr);
@@ -223,11 +226,17 @@ TEST_F(Registry, CopyJoinsTheSameSpacesWithBasePolicies)
     EXPECT_FALSE(copy.visible("second"));
     EXPECT_EQ(copy.neighborGroup("second")->neighborGroupAlg(), nullptr);
     EXPECT_EQ(copy.neighborGroup("third")->neighborGroupAlg(), nullptr);
+    NeighborGroupAlg* fromDerived = copy.neighborGroup("fourth")->neighborGroupAlg();
+    ASSERT_NE(fromDerived, nullptr);
+    EXPECT_EQ(typeid(*fromDerived), typeid(NeighborGroupAlg));
+    EXPECT_EQ(fromDerived->info(0), "neighborRadius: 2.5 maxNeighborCount: -1 replaceNeighborMode: 0");
+    EXPECT_FALSE(copy.visible("fourth"));
 
     // appended at the end of each member list
     EXPECT_EQ(first.objects().last()->spaceObject(), &copy);
     EXPECT_EQ(second.objects().last()->spaceObject(), &copy);
     EXPECT_EQ(third.objects().last()->spaceObject(), &copy);
+    EXPECT_EQ(fourth.objects().last()->spaceObject(), &copy);
 }
 
 TEST(SpaceObjectLifetime, DestructionLeavesEverySpace)
