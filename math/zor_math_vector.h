@@ -143,6 +143,10 @@ protected:
 
     template <typename S>
     friend class Vector;
+
+private:
+    // the bounds check of both element operators; declared exceptions: MathException
+    void checkIndex(unsigned int pIndex) const;
 };
 
 template <typename T>
@@ -229,7 +233,7 @@ const T* Vector<T>::values() const
 }
 
 template <typename T>
-T& Vector<T>::operator[](unsigned int pIndex)
+void Vector<T>::checkIndex(unsigned int pIndex) const
 {
     if (pIndex >= mDim)
     {
@@ -237,18 +241,19 @@ T& Vector<T>::operator[](unsigned int pIndex)
                             QString("index %1 out of bounds. max: %2").arg(pIndex).arg(mDim - 1u),
                             __FILE__, "operator[]", __LINE__);
     }
+}
+
+template <typename T>
+T& Vector<T>::operator[](unsigned int pIndex)
+{
+    checkIndex(pIndex);
     return mValues[pIndex];
 }
 
 template <typename T>
 const T& Vector<T>::operator[](unsigned int pIndex) const
 {
-    if (pIndex >= mDim)
-    {
-        throw MathException("ERR_OUT_OF_BOUNDS",
-                            QString("index %1 out of bounds. max: %2").arg(pIndex).arg(mDim - 1u),
-                            __FILE__, "operator[]", __LINE__);
-    }
+    checkIndex(pIndex);
     return mValues[pIndex];
 }
 

@@ -39,6 +39,11 @@ public:
 
     // declared exceptions: MathException (always: the dimension is fixed)
     void setDim(unsigned int pDim) override;
+
+private:
+    // copies the elements of a vector of any class, refused unless it has 3;
+    // declared exceptions: MathException
+    void assign(const Vector<T>& pVector, const char* pFunction);
 };
 
 template <typename T>
@@ -78,17 +83,7 @@ template <typename T>
 Vector3<T>::Vector3(const Vector<T>& pVector)
     : Vector3()
 {
-    if (pVector.dim() != 3)
-    {
-        throw MathException("ERR_DIMENSION_MISMATCH",
-                            QString("dimension mismatch, dimension expected %1 dimension supplied %2")
-                                .arg(3u)
-                                .arg(pVector.dim()),
-                            __FILE__, "Vector3", __LINE__);
-    }
-    x = pVector.values()[0];
-    y = pVector.values()[1];
-    z = pVector.values()[2];
+    assign(pVector, "Vector3");
 }
 
 template <typename T>
@@ -108,18 +103,24 @@ Vector3<T>& Vector3<T>::operator=(const Vector3<T>& pVector)
 template <typename T>
 Vector3<T>& Vector3<T>::operator=(const Vector<T>& pVector)
 {
+    assign(pVector, "operator=");
+    return *this;
+}
+
+template <typename T>
+void Vector3<T>::assign(const Vector<T>& pVector, const char* pFunction)
+{
     if (pVector.dim() != 3)
     {
         throw MathException("ERR_DIMENSION_MISMATCH",
                             QString("dimension mismatch, dimension expected %1 dimension supplied %2")
                                 .arg(3u)
                                 .arg(pVector.dim()),
-                            __FILE__, "operator=", __LINE__);
+                            __FILE__, pFunction, __LINE__);
     }
     x = pVector.values()[0];
     y = pVector.values()[1];
     z = pVector.values()[2];
-    return *this;
 }
 
 template <typename T>

@@ -98,6 +98,9 @@ private:
     void checkPosition(const Vector<float>& pPosition, const char* pFunction) const;
     void checkPositionRange(const Vector<float>& pPosition, const char* pFunction) const;
     void checkValue(const Vector<T>& pValue, const char* pFunction) const;
+    // index and vector-dimension checks of single points; assignment shares the latter
+    void checkIndex(unsigned int pIndex, const char* pFunction) const;
+    void checkVectorDim(unsigned int pDim, const char* pFunction) const;
     unsigned int prepareCorners(const Vector<float>& pPosition, CornerAxis* pAxes) const;
     template <typename Action>
     void walkCorners(CornerAxis* pAxes, unsigned int pLowerIndex, Action&& pAction) const;
@@ -218,7 +221,7 @@ void VectorField<T>::calcIndex(unsigned int pIndex, Vector<unsigned int>& pGridI
 }
 
 template <typename T>
-const Vector<T>& VectorField<T>::get(unsigned int pIndex) const
+void VectorField<T>::checkIndex(unsigned int pIndex, const char* pFunction) const
 {
     if (pIndex >= mVectorCount)
     {
@@ -226,8 +229,27 @@ const Vector<T>& VectorField<T>::get(unsigned int pIndex) const
                             QString("index out of bounds: max index %1 supplied index %2")
                                 .arg(mVectorCount - 1)
                                 .arg(pIndex),
-                            __FILE__, "get", __LINE__);
+                            __FILE__, pFunction, __LINE__);
     }
+}
+
+template <typename T>
+void VectorField<T>::checkVectorDim(unsigned int pDim, const char* pFunction) const
+{
+    if (pDim != mVectorDim)
+    {
+        throw MathException("ERR_DIMENSION_MISMATCH",
+                            QString("vector dimension mismatch: expected %1 supplied %2")
+                                .arg(mVectorDim)
+                                .arg(pDim),
+                            __FILE__, pFunction, __LINE__);
+    }
+}
+
+template <typename T>
+const Vector<T>& VectorField<T>::get(unsigned int pIndex) const
+{
+    checkIndex(pIndex, "get");
     return *mVectors[pIndex];
 }
 
@@ -240,14 +262,7 @@ const Vector<T>& VectorField<T>::get(const Vector<unsigned int>& pIndex) const
 template <typename T>
 void VectorField<T>::set(unsigned int pIndex, const Vector<T>& pValue)
 {
-    if (pValue.dim() != mVectorDim)
-    {
-        throw MathException("ERR_DIMENSION_MISMATCH",
-                            QString("vector dimension mismatch: expected %1 supplied %2")
-                                .arg(mVectorDim)
-                                .arg(pValue.dim()),
-                            __FILE__, "set", __LINE__);
-    }
+    checkVectorDim(pValue.dim(), "set");
     if (pIndex >= mVectorCount)
     {
         throw MathException("ERR_OUT_OF_BOUNDS",
@@ -262,50 +277,22 @@ void VectorField<T>::set(unsigned int pIndex, const Vector<T>& pValue)
 template <typename T>
 void VectorField<T>::set(const Vector<unsigned int>& pIndex, const Vector<T>& pValue)
 {
-    if (pValue.dim() != mVectorDim)
-    {
-        throw MathException("ERR_DIMENSION_MISMATCH",
-                            QString("vector dimension mismatch: expected %1 supplied %2")
-                                .arg(mVectorDim)
-                                .arg(pValue.dim()),
-                            __FILE__, "set", __LINE__);
-    }
+    checkVectorDim(pValue.dim(), "set");
     *mVectors[calcIndex(pIndex)] = pValue;
 }
 
 template <typename T>
 void VectorField<T>::add(unsigned int pIndex, const Vector<T>& pValue)
 {
-    if (pIndex >= mVectorCount)
-    {
-        throw MathException("ERR_OUT_OF_BOUNDS",
-                            QString("index out of bounds: max index %1 supplied index %2")
-                                .arg(mVectorCount - 1)
-                                .arg(pIndex),
-                            __FILE__, "add", __LINE__);
-    }
-    if (pValue.dim() != mVectorDim)
-    {
-        throw MathException("ERR_DIMENSION_MISMATCH",
-                            QString("vector dimension mismatch: expected %1 supplied %2")
-                                .arg(mVectorDim)
-                                .arg(pValue.dim()),
-                            __FILE__, "add", __LINE__);
-    }
+    checkIndex(pIndex, "add");
+    checkVectorDim(pValue.dim(), "add");
     *mVectors[pIndex] += pValue;
 }
 
 template <typename T>
 void VectorField<T>::add(const Vector<unsigned int>& pIndex, const Vector<T>& pValue)
 {
-    if (pValue.dim() != mVectorDim)
-    {
-        throw MathException("ERR_DIMENSION_MISMATCH",
-                            QString("vector dimension mismatch: expected %1 supplied %2")
-                                .arg(mVectorDim)
-                                .arg(pValue.dim()),
-                            __FILE__, "add", __LINE__);
-    }
+    checkVectorDim(pValue.dim(), "add");
     *mVectors[calcIndex(pIndex)] += pValue;
 }
 
@@ -356,14 +343,7 @@ VectorField<T>& VectorField<T>::operator=(const VectorField& pField)
                                 .arg(mSize.info(), pField.mSize.info()),
                             __FILE__, "operator=", __LINE__);
     }
-    if (mVectorDim != pField.mVectorDim)
-    {
-        throw MathException("ERR_DIMENSION_MISMATCH",
-                            QString("vector dimension mismatch: expected %1 supplied %2")
-                                .arg(mVectorDim)
-                                .arg(pField.mVectorDim),
-                            __FILE__, "operator=", __LINE__);
-    }
+    checkVectorDim(pField.mVectorDim, "operator=");
     for (unsigned int i = 0; i < mVectorCount; ++i)
         mVectors[i]->set(*pField.mVectors[i]);
     return *this;
@@ -504,17 +484,8 @@ void VectorField<T>::walkCorners(CornerAxis* pAxes, unsigned int pLowerIndex, Ac
 template <typename T>
 Vector<T> VectorField<T>::get(const Vector<float>& pPosition) const
 {
-    checkPosition(pPosition, "get");
-    checkPositionRange(pPosition, "get");
     Vector<T> result(mVectorDim);
-    CornerAxes axes(mSize.dim());
-    const unsigned int lowerIndex = prepareCorners(pPosition, axes.data());
-    T* sum = result.values();
-    walkCorners(axes.data(), lowerIndex, [&](unsigned int pAbsIndex, float pRatio) {
-        const T* value = mVectors[pAbsIndex]->values();
-        for (unsigned int i = 0; i < mVectorDim; ++i)
-            sum[i] += value[i] * pRatio;
-    });
+    get(pPosition, result);
     return result;
 }
 

@@ -5,10 +5,9 @@
 
 #include <atomic>
 #include <cstdio>
-#include <thread>
-#include <vector>
 
 #include "zor_base_exception.h"
+#include "zor_test_exceptions.h"
 
 using zor::base::Exception;
 
@@ -188,23 +187,14 @@ TEST(ExceptionRegistryTest, ConcurrentFirstConstructionsRegisterOnce)
     runsInFreshProcess();
     EXPECT_EXIT(
         {
-            std::atomic<bool> go{false};
             std::atomic<int> wrong{0};
-            std::vector<std::thread> threads;
-            for (int i = 0; i < 8; ++i) {
-                threads.emplace_back([&, i] {
-                    while (!go.load())
-                        std::this_thread::yield();
-                    for (int k = 0; k < 50; ++k) {
-                        Exception e(i % 2 ? "ERR_NAME_UNKNOWN" : "ERR_NAME_CONFLICT", "m", "f", "fn", k);
-                        if (e.type() != (i % 2 ? "Name Unknown" : "Name Conflict"))
-                            ++wrong;
-                    }
-                });
-            }
-            go = true;
-            for (auto& t : threads)
-                t.join();
+            zortest::runAtOnce(8, [&](int i) {
+                for (int k = 0; k < 50; ++k) {
+                    Exception e(i % 2 ? "ERR_NAME_UNKNOWN" : "ERR_NAME_CONFLICT", "m", "f", "fn", k);
+                    if (e.type() != (i % 2 ? "Name Unknown" : "Name Conflict"))
+                        ++wrong;
+                }
+            });
             std::exit(wrong == 0 && holdsExactlyBaseTable() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

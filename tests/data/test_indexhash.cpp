@@ -8,9 +8,11 @@
 
 #include "zor_base_exception.h"
 #include "zor_data_indexhash.h"
+#include "zor_test_exceptions.h"
 
 using zor::base::Exception;
 using zor::data::IndexHash;
+using zortest::expectThrown;
 
 namespace
 {
@@ -33,38 +35,6 @@ struct Item
 };
 
 using Hash = IndexHash<QString, Item>;
-
-struct Caught
-{
-    bool thrown = false;
-    QString type;
-    QString message;
-    QString sourceFile;
-    QString function;
-};
-
-Caught catchBase(const std::function<void()>& pOperation)
-{
-    Caught caught;
-    try
-    {
-        pOperation();
-    }
-    catch (const Exception& e)
-    {
-        caught.thrown = true;
-        caught.type = e.type();
-        caught.message = e.message();
-        for (const QString& line : e.info().split('\n'))
-        {
-            if (line.startsWith("sourcefile: "))
-                caught.sourceFile = line.mid(12);
-            else if (line.startsWith("function: "))
-                caught.function = line.mid(10);
-        }
-    }
-    return caught;
-}
 
 // names in position order, checked against the lookups by name
 QStringList namesOf(const Hash& pHash)
@@ -265,15 +235,11 @@ TEST(IndexHash, ErrorsCarryCodeMessageAndFunction)
          "add"},
     };
     auto run = [](const Case& c, Hash& hash, const QStringList& expectedNames) {
-        const Caught caught = catchBase([&] { c.operation(hash); });
-        ASSERT_TRUE(caught.thrown) << c.name;
-        EXPECT_EQ(caught.type, c.type) << c.name;
-        EXPECT_EQ(caught.message, c.message) << c.name;
-        EXPECT_EQ(caught.function, c.function) << c.name;
-        EXPECT_TRUE(caught.sourceFile.endsWith("zor_data_indexhash.h")) << c.name;
+        SCOPED_TRACE(c.name);
+        expectThrown<Exception>([&] { c.operation(hash); }, c.type, c.message, c.function, "zor_data_indexhash.h");
         // nothing changed, and a failed lookup added no entry
-        EXPECT_EQ(namesOf(hash), expectedNames) << c.name;
-        EXPECT_FALSE(hash.contains("d")) << c.name;
+        EXPECT_EQ(namesOf(hash), expectedNames);
+        EXPECT_FALSE(hash.contains("d"));
     };
     for (const Case& c : emptyCases)
     {

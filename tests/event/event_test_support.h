@@ -3,9 +3,13 @@
 #define EVENT_TEST_SUPPORT_H
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "zor_base_tools.h"
 #include "zor_event.h"
@@ -143,6 +147,29 @@ inline long long now()
 
 constexpr long long kPast = -1000000;           // always overdue
 constexpr long long kFuture = 1000000000000000; // never due in a test
+
+using Lines = std::vector<std::string>;
+
+/// Death tests in the "threadsafe" style run the test body in a newly started
+/// copy of the program: static state is as at load time, and the threads of
+/// the test itself are not forked along.
+inline void runsInFreshProcess()
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+}
+
+/// Waits until the condition holds, up to the limit; true when it held.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
 
 } // namespace eventtest
 

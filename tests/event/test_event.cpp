@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <limits>
 #include <thread>
-#include <vector>
 
 #include "event_test_support.h"
 #include "zor_event_exception.h"
+#include "zor_test_exceptions.h"
 
 using namespace eventtest;
 using zor::event::AbsoluteTime;
@@ -43,11 +43,6 @@ public:
         mFinished = finished;
     }
 };
-
-void runsInFreshProcess()
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-}
 
 } // namespace
 
@@ -342,24 +337,15 @@ TEST(EventExceptionTest, ConcurrentFirstConstructions)
     runsInFreshProcess();
     EXPECT_EXIT(
         {
-            std::atomic<bool> go{false};
             std::atomic<int> wrong{0};
-            std::vector<std::thread> threads;
-            for (int i = 0; i < 8; ++i) {
-                threads.emplace_back([&] {
-                    while (!go.load())
-                        std::this_thread::yield();
-                    for (int k = 0; k < 50; ++k) {
-                        EventException e("ERR_EVENT", "m", "f", "fn", k);
-                        EventException g("m", "f", "fn", k);
-                        if (e.type() != "Event Error" || g.type() != "Generic Error")
-                            ++wrong;
-                    }
-                });
-            }
-            go = true;
-            for (auto& t : threads)
-                t.join();
+            zortest::runAtOnce(8, [&](int) {
+                for (int k = 0; k < 50; ++k) {
+                    EventException e("ERR_EVENT", "m", "f", "fn", k);
+                    EventException g("m", "f", "fn", k);
+                    if (e.type() != "Event Error" || g.type() != "Generic Error")
+                        ++wrong;
+                }
+            });
             std::exit(wrong == 0 && zor::base::Exception::sExceptionTypes.size() == 16 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

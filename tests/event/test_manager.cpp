@@ -17,26 +17,8 @@
 using namespace eventtest;
 using zor::event::EventManager;
 using zor::event::EventScheduler;
-using Lines = std::vector<std::string>;
 
 namespace {
-
-void runsInFreshProcess()
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-}
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 class DerivedEvent : public TestEvent
 {

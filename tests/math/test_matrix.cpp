@@ -14,51 +14,18 @@
 #include "zor_math_exception.h"
 #include "zor_math_matrix.h"
 #include "zor_math_vector2.h"
+#include "zor_test_exceptions.h"
 
 using zor::math::MathException;
 using zor::math::Matrix;
 using zor::math::Vector2;
+using zortest::expectThrown;
+using zortest::typeOf;
 
 namespace
 {
 
-struct Caught
-{
-    bool thrown = false;
-    QString type;
-    QString message;
-    QString sourceFile;
-    QString function;
-};
-
-// The exception's fields as info() shows them (it has no accessors for file and function).
-Caught catchMath(const std::function<void()>& pOperation)
-{
-    Caught caught;
-    try
-    {
-        pOperation();
-    }
-    catch (const MathException& e)
-    {
-        caught.thrown = true;
-        caught.type = e.type();
-        caught.message = e.message();
-        for (const QString& line : e.info().split('\n'))
-        {
-            if (line.startsWith("sourcefile: "))
-                caught.sourceFile = line.mid(12);
-            else if (line.startsWith("function: "))
-                caught.function = line.mid(10);
-        }
-    }
-    return caught;
-}
-
-QString typeOf(const char* pCode)
-{
-    return MathException(pCode, "", "", "", 0).type();
-}
+const auto catchMath = zortest::catchThrown<MathException>;
 
 // a matrix from its elements in row-major order
 Matrix<float> mat(unsigned int pRows, unsigned int pColumns, std::initializer_list<float> pValues)
@@ -153,13 +120,11 @@ TEST(MatrixErrors, OverflowingShapeIsRefused)
     for (const Shape& s : shapes)
     {
         SCOPED_TRACE(testing::Message() << s.rows << " x " << s.columns);
-        const Caught bySizes = catchMath([&] { Matrix<float> m(s.rows, s.columns); });
-        ASSERT_TRUE(bySizes.thrown);
-        EXPECT_EQ(bySizes.type, typeOf("ERR_MATRIX_ERROR"));
-        EXPECT_EQ(bySizes.message, QString("matrix too large: rows %1 columns %2 exceed 4294967295 elements")
-                                       .arg(s.rows)
-                                       .arg(s.columns));
-        EXPECT_EQ(bySizes.function, "Matrix");
+        const QString tooLarge = QString("matrix too large: rows %1 columns %2 exceed 4294967295 elements")
+                                     .arg(s.rows)
+                                     .arg(s.columns);
+        expectThrown<MathException>([&] { Matrix<float> m(s.rows, s.columns); },
+                                    typeOf<MathException>("ERR_MATRIX_ERROR"), tooLarge, "Matrix", "zor_math_matrix.h");
         EXPECT_TRUE(catchMath([&] { Matrix<float> m(s.rows, s.columns, 1.0f); }).thrown);
         EXPECT_TRUE(catchMath([&] { Matrix<float> m(Vector2<unsigned int>(s.rows, s.columns)); }).thrown);
     }
@@ -266,12 +231,8 @@ TEST(MatrixErrors, CodesMessagesAndOrderOfChecks)
     for (const ErrorCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Caught caught = catchMath(c.operation);
-        ASSERT_TRUE(caught.thrown);
-        EXPECT_EQ(caught.type, typeOf(c.code));
-        EXPECT_EQ(caught.message, c.message);
-        EXPECT_EQ(caught.function, c.function);
-        EXPECT_TRUE(caught.sourceFile.contains("zor_math_matrix.h")) << caught.sourceFile.toStdString();
+        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
+                                    "zor_math_matrix.h");
     }
 }
 

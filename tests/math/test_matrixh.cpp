@@ -14,53 +14,20 @@
 #include "zor_math_matrixh.h"
 #include "zor_math_vector.h"
 #include "zor_math_vector2.h"
+#include "zor_test_exceptions.h"
 
 using zor::math::MathException;
 using zor::math::Matrix;
 using zor::math::MatrixH;
 using zor::math::Vector;
 using zor::math::Vector2;
+using zortest::expectThrown;
+using zortest::typeOf;
 
 namespace
 {
 
-struct Caught
-{
-    bool thrown = false;
-    QString type;
-    QString message;
-    QString sourceFile;
-    QString function;
-};
-
-// The exception's fields as info() shows them (it has no accessors for file and function).
-Caught catchMath(const std::function<void()>& pOperation)
-{
-    Caught caught;
-    try
-    {
-        pOperation();
-    }
-    catch (const MathException& e)
-    {
-        caught.thrown = true;
-        caught.type = e.type();
-        caught.message = e.message();
-        for (const QString& line : e.info().split('\n'))
-        {
-            if (line.startsWith("sourcefile: "))
-                caught.sourceFile = line.mid(12);
-            else if (line.startsWith("function: "))
-                caught.function = line.mid(10);
-        }
-    }
-    return caught;
-}
-
-QString typeOf(const char* pCode)
-{
-    return MathException(pCode, "", "", "", 0).type();
-}
+const auto catchMath = zortest::catchThrown<MathException>;
 
 Vector<float> vec(std::initializer_list<float> pValues)
 {
@@ -306,22 +273,17 @@ TEST(MatrixHErrors, SizeZeroAndOverflowingSizesAreRefused)
     };
     for (const auto& operation : sizeZero)
     {
-        const Caught caught = catchMath(operation);
-        ASSERT_TRUE(caught.thrown);
-        EXPECT_EQ(caught.type, typeOf("ERR_MATRIX_ERROR"));
-        EXPECT_EQ(caught.message, "homogeneous matrix size must be at least 1");
-        EXPECT_EQ(caught.function, "MatrixH");
+        expectThrown<MathException>(operation, typeOf<MathException>("ERR_MATRIX_ERROR"),
+                                    "homogeneous matrix size must be at least 1", "MatrixH", "zor_math_matrixh.h");
     }
 
     for (unsigned long size : {65536ul, 4294967296ul + 3})
     {
         SCOPED_TRACE(size);
-        const Caught caught = catchMath([&] { MatrixH<float> m(size); });
-        ASSERT_TRUE(caught.thrown);
-        EXPECT_EQ(caught.type, typeOf("ERR_MATRIX_ERROR"));
-        EXPECT_EQ(caught.message,
-                  QString("matrix too large: rows %1 columns %1 exceed 4294967295 elements").arg(size));
-        EXPECT_EQ(caught.function, "MatrixH");
+        // the size check is the general matrix's, under the transform's name
+        const QString tooLarge = QString("matrix too large: rows %1 columns %1 exceed 4294967295 elements").arg(size);
+        expectThrown<MathException>([&] { MatrixH<float> m(size); }, typeOf<MathException>("ERR_MATRIX_ERROR"),
+                                    tooLarge, "MatrixH", "zor_math_matrix.h");
         EXPECT_TRUE(catchMath([&] { MatrixH<float> m(size, 1.0f); }).thrown);
     }
 }
@@ -382,12 +344,8 @@ TEST(MatrixHErrors, CodesMessagesAndOrderOfChecks)
     for (const ErrorCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Caught caught = catchMath(c.operation);
-        ASSERT_TRUE(caught.thrown);
-        EXPECT_EQ(caught.type, typeOf(c.code));
-        EXPECT_EQ(caught.message, c.message);
-        EXPECT_EQ(caught.function, c.function);
-        EXPECT_TRUE(caught.sourceFile.contains("zor_math_matrixh.h")) << caught.sourceFile.toStdString();
+        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
+                                    "zor_math_matrixh.h");
     }
 }
 
@@ -598,12 +556,8 @@ TEST(MatrixHRotationErrors, CodesMessagesAndOrderOfChecks)
     for (const ErrorCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Caught caught = catchMath(c.operation);
-        ASSERT_TRUE(caught.thrown);
-        EXPECT_EQ(caught.type, typeOf(c.code));
-        EXPECT_EQ(caught.message, c.message);
-        EXPECT_EQ(caught.function, c.function);
-        EXPECT_TRUE(caught.sourceFile.contains("zor_math_matrixh.h")) << caught.sourceFile.toStdString();
+        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
+                                    "zor_math_matrixh.h");
     }
 }
 

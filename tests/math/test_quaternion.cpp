@@ -11,12 +11,15 @@
 #include "zor_math_quaternion.h"
 #include "zor_math_vector.h"
 #include "zor_math_vector2.h"
+#include "zor_test_exceptions.h"
 
 using zor::math::MathException;
 using zor::math::MatrixH;
 using zor::math::Quaternion;
 using zor::math::Vector;
 using zor::math::Vector2;
+using zortest::expectThrown;
+using zortest::typeOf;
 
 namespace
 {
@@ -121,21 +124,11 @@ TEST(QuaternionGetErrors, TargetOfAnotherShapeIsRefused)
         SCOPED_TRACE(size);
         MatrixH<float> target(size, 7.0f);
         const std::vector<float> before = elements(target);
-        bool thrown = false;
-        try
-        {
-            Quaternion<float>(1, 0, 0, 0).get(target);
-        }
-        catch (const MathException& e)
-        {
-            thrown = true;
-            EXPECT_EQ(e.type(), MathException("ERR_MATRIX_MATRIX_MISMATCH", "", "", "", 0).type());
-            EXPECT_EQ(e.message(), QString("expected matrix dim: %1 supplied dim %2")
-                                       .arg(Vector2<unsigned int>(4, 4).info(), target.dim().info()));
-            EXPECT_TRUE(e.info().contains("\nfunction: get\n")) << e.info().toStdString();
-            EXPECT_TRUE(e.info().contains("zor_math_quaternion.h")) << e.info().toStdString();
-        }
-        EXPECT_TRUE(thrown);
+        expectThrown<MathException>([&] { Quaternion<float>(1, 0, 0, 0).get(target); },
+                                    typeOf<MathException>("ERR_MATRIX_MATRIX_MISMATCH"),
+                                    QString("expected matrix dim: %1 supplied dim %2")
+                                        .arg(Vector2<unsigned int>(4, 4).info(), target.dim().info()),
+                                    "get", "zor_math_quaternion.h");
         EXPECT_EQ(elements(target), before);
     }
 }

@@ -7,51 +7,18 @@
 #include "zor_math_exception.h"
 #include "zor_math_rectangle.h"
 #include "zor_math_vector.h"
+#include "zor_test_exceptions.h"
 
 using zor::math::MathException;
 using zor::math::Rectangle;
 using zor::math::Vector;
+using zortest::expectThrown;
+using zortest::typeOf;
 
 namespace
 {
 
-struct Caught
-{
-    bool thrown = false;
-    QString type;
-    QString message;
-    QString sourceFile;
-    QString function;
-};
-
-// The exception's fields as info() shows them (it has no accessors for file and function).
-Caught catchMath(const std::function<void()>& pOperation)
-{
-    Caught caught;
-    try
-    {
-        pOperation();
-    }
-    catch (const MathException& e)
-    {
-        caught.thrown = true;
-        caught.type = e.type();
-        caught.message = e.message();
-        for (const QString& line : e.info().split('\n'))
-        {
-            if (line.startsWith("sourcefile: "))
-                caught.sourceFile = line.mid(12);
-            else if (line.startsWith("function: "))
-                caught.function = line.mid(10);
-        }
-    }
-    return caught;
-}
-
-QString typeOf(const char* pCode)
-{
-    return MathException(pCode, "", "", "", 0).type();
-}
+const auto catchMath = zortest::catchThrown<MathException>;
 
 Vector<float> vec(std::initializer_list<float> pValues)
 {
@@ -144,12 +111,8 @@ TEST(RectangleErrors, CodesMessagesAndOrderOfChecks)
     for (const ErrorCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Caught caught = catchMath(c.operation);
-        ASSERT_TRUE(caught.thrown);
-        EXPECT_EQ(caught.type, typeOf(c.code));
-        EXPECT_EQ(caught.message, c.message);
-        EXPECT_EQ(caught.function, c.function);
-        EXPECT_TRUE(caught.sourceFile.contains("zor_math_rectangle.h")) << caught.sourceFile.toStdString();
+        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
+                                    "zor_math_rectangle.h");
     }
 }
 
@@ -214,12 +177,9 @@ TEST(RectangleErrors, AssignmentBetweenDimensionsFailsInTheVector)
 {
     Rectangle<float> target(vec({0, 0}), vec({1, 1}));
     const Rectangle<float> source(vec({0, 0, 0}), vec({2, 2, 2}));
-    const Caught caught = catchMath([&] { target = source; });
-    ASSERT_TRUE(caught.thrown);
-    EXPECT_EQ(caught.type, typeOf("ERR_DIMENSION_MISMATCH"));
-    EXPECT_EQ(caught.message, "dimension mismatch, dimension expected 2 dimension supplied 3");
-    EXPECT_EQ(caught.function, "operator=");
-    EXPECT_TRUE(caught.sourceFile.contains("zor_math_vector.h")) << caught.sourceFile.toStdString();
+    expectThrown<MathException>([&] { target = source; }, typeOf<MathException>("ERR_DIMENSION_MISMATCH"),
+                                "dimension mismatch, dimension expected 2 dimension supplied 3", "operator=",
+                                "zor_math_vector.h");
     EXPECT_EQ(target.minPos(), vec({0, 0}));
     EXPECT_EQ(target.maxPos(), vec({1, 1}));
 }

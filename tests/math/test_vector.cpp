@@ -14,45 +14,17 @@
 
 #include "zor_math_exception.h"
 #include "zor_math_vector.h"
+#include "zor_test_exceptions.h"
 
 using zor::math::MathException;
 using zor::math::Vector;
+using zortest::expectThrown;
+using zortest::typeOf;
 
 namespace
 {
 
-struct Caught
-{
-    bool thrown = false;
-    QString type;
-    QString message;
-    QString sourceFile;
-    QString function;
-};
-
-// The fields of a thrown MathException, file and function read from info().
-Caught catchMath(const std::function<void()>& pOperation)
-{
-    Caught caught;
-    try
-    {
-        pOperation();
-    }
-    catch (const MathException& e)
-    {
-        caught.thrown = true;
-        caught.type = e.type();
-        caught.message = e.message();
-        for (const QString& line : e.info().split('\n'))
-        {
-            if (line.startsWith("sourcefile: "))
-                caught.sourceFile = line.mid(12);
-            else if (line.startsWith("function: "))
-                caught.function = line.mid(10);
-        }
-    }
-    return caught;
-}
+const auto catchMath = zortest::catchThrown<MathException>;
 
 template <typename T>
 Vector<T> vec(std::initializer_list<T> pValues)
@@ -351,17 +323,14 @@ TEST(Vector, ErrorsCarryCodeMessageAndFunction)
     };
     for (const Case& c : cases)
     {
-        const Caught caught = catchMath(c.operation);
-        ASSERT_TRUE(caught.thrown) << c.name;
-        EXPECT_EQ(caught.type, MathException(c.code, "", "", "", 0).type()) << c.name;
-        EXPECT_EQ(caught.message, c.message) << c.name;
-        EXPECT_EQ(caught.function, c.function) << c.name;
-        EXPECT_TRUE(caught.sourceFile.endsWith("zor_math_vector.h")) << c.name;
+        SCOPED_TRACE(c.name);
+        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
+                                    "zor_math_vector.h");
         // a failed operation leaves both operands as they were
-        EXPECT_EQ(three, fvec({1, 2, 3})) << c.name;
-        EXPECT_EQ(two, fvec({4, 5})) << c.name;
-        EXPECT_EQ(uthree, Vector<unsigned int>(3)) << c.name;
-        EXPECT_EQ(utwo.dim(), 2u) << c.name;
+        EXPECT_EQ(three, fvec({1, 2, 3}));
+        EXPECT_EQ(two, fvec({4, 5}));
+        EXPECT_EQ(uthree, Vector<unsigned int>(3));
+        EXPECT_EQ(utwo.dim(), 2u);
     }
 }
 

@@ -9,53 +9,20 @@
 #include "zor_math_vector.h"
 #include "zor_math_vector2.h"
 #include "zor_math_vector3.h"
+#include "zor_test_exceptions.h"
 
 using zor::math::MathException;
 using zor::math::Vector;
 using zor::math::Vector2;
 using zor::math::Vector3;
+using zortest::Caught;
+using zortest::expectThrown;
+using zortest::typeOf;
 
 namespace
 {
 
-struct Caught
-{
-    bool thrown = false;
-    QString type;
-    QString message;
-    QString sourceFile;
-    QString function;
-};
-
-// The exception's fields as info() shows them (it has no accessors for file and function).
-Caught catchMath(const std::function<void()>& pOperation)
-{
-    Caught caught;
-    try
-    {
-        pOperation();
-    }
-    catch (const MathException& e)
-    {
-        caught.thrown = true;
-        caught.type = e.type();
-        caught.message = e.message();
-        for (const QString& line : e.info().split('\n'))
-        {
-            if (line.startsWith("sourcefile: "))
-                caught.sourceFile = line.mid(12);
-            else if (line.startsWith("function: "))
-                caught.function = line.mid(10);
-        }
-    }
-    return caught;
-}
-
-// the type text that the exception class gives a code
-QString typeOf(const char* pCode)
-{
-    return MathException(pCode, "", "", "", 0).type();
-}
+const auto catchMath = zortest::catchThrown<MathException>;
 
 Vector<float> vec(std::initializer_list<float> pValues)
 {
@@ -224,12 +191,8 @@ TEST(FixedVectorErrors, CodesMessagesAndFunctions)
     for (const ErrorCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Caught caught = catchMath(c.operation);
-        ASSERT_TRUE(caught.thrown);
-        EXPECT_EQ(caught.type, typeOf(c.code));
-        EXPECT_EQ(caught.message, c.message);
-        EXPECT_EQ(caught.function, c.function);
-        EXPECT_TRUE(caught.sourceFile.contains(QString(c.header) + ".h")) << caught.sourceFile.toStdString();
+        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
+                                    QString(c.header) + ".h");
     }
 }
 

@@ -16,11 +16,15 @@
 #include "zor_math_vector.h"
 #include "zor_math_vector2.h"
 #include "zor_math_vector_field.h"
+#include "zor_test_exceptions.h"
 
 using zor::math::MathException;
 using zor::math::Vector;
 using zor::math::Vector2;
 using zor::math::VectorField;
+using zortest::Caught;
+using zortest::expectThrown;
+using zortest::typeOf;
 
 // Readable failure output for Qt texts.
 void PrintTo(const QString& pText, std::ostream* pStream)
@@ -30,6 +34,8 @@ void PrintTo(const QString& pText, std::ostream* pStream)
 
 namespace
 {
+
+const auto catchMath = zortest::catchThrown<MathException>;
 
 using Field = VectorField<float>;
 using UVec = Vector<unsigned int>;
@@ -49,54 +55,11 @@ FVec fvec(std::initializer_list<float> pValues)
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// What a caught exception carries, read back from its text form.
-struct Caught
-{
-    bool thrown = false;
-    QString type;
-    QString message;
-    QString sourceFile;
-    QString function;
-};
-
-Caught catchMath(const std::function<void()>& pCall)
-{
-    Caught caught;
-    try
-    {
-        pCall();
-    }
-    catch (const MathException& e)
-    {
-        caught.thrown = true;
-        caught.type = e.type();
-        caught.message = e.message();
-        const QStringList lines = e.info().split('\n');
-        for (const QString& line : lines)
-        {
-            if (line.startsWith("sourcefile: "))
-                caught.sourceFile = line.mid(12);
-            else if (line.startsWith("function: "))
-                caught.function = line.mid(10);
-        }
-    }
-    return caught;
-}
-
-QString typeOf(const char* pCode)
-{
-    return MathException(pCode, "", "", "", 0).type();
-}
-
+// Every error of the field is raised in its own header.
 void expectError(const std::function<void()>& pCall, const char* pCode, const QString& pMessage,
                  const char* pFunction)
 {
-    const Caught caught = catchMath(pCall);
-    ASSERT_TRUE(caught.thrown) << "expected: " << pMessage.toStdString();
-    EXPECT_EQ(caught.type, typeOf(pCode));
-    EXPECT_EQ(caught.message, pMessage);
-    EXPECT_EQ(caught.function, QString(pFunction));
-    EXPECT_TRUE(caught.sourceFile.endsWith("zor_math_vector_field.h")) << caught.sourceFile.toStdString();
+    expectThrown<MathException>(pCall, typeOf<MathException>(pCode), pMessage, pFunction, "zor_math_vector_field.h");
 }
 
 // Every point a of the field holds (a + 1, 10 * (a + 1)), so every point differs.
