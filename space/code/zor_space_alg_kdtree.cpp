@@ -1,0 +1,294 @@
+#include "zor_space_alg_kdtree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <typeinfo>
+
+#include <ANN/ANN.h>
+
+#include "zor_space_alg_kdtree_index.h"
+#include "zor_space_neighbor_group.h"
+#include "zor_space_neighbor_relation.h"
+#include "zor_space_object.h"
+#include "zor_space_proxy_object.h"
+
+using zor::math::Vector;
+
+namespace zor
+{
+namespace space
+{
+
+// ---------------------------------------------------------------- KDTreeAlg
+
+KDTreeAlg::KDTreeAlg(const Vector<float>& pMinPos, const Vector<float>& pMaxPos)
+    : SpaceAlg(pMinPos, pMaxPos)
+    , mTree(KDTreeIndex::create(dim()))
+{}
+
+KDTreeAlg::KDTreeAlg(unsigned int pDim)
+    : SpaceAlg(pDim)
+    , mTree(KDTreeIndex::create(dim()))
+{}
+
+KDTreeAlg::KDTreeAlg()
+    : KDTreeAlg(2)
+{}
+
+KDTreeAlg::~KDTreeAlg()
+{}
+
+void KDTreeAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
+{
+    const unsigned int dimension = dim();
+    const std::size_t count = static_cast<std::size_t>(pObjects.size());
+    mTreeObjects.resize(count);
+    mTreePositions.resize(count);
+    float* points = mTree->points(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        mTreeObjects[i] = pObjects[i]->spaceObject();
+        mTreePositions[i] = pObjects[i]->position().values();
+        std::memcpy(points + i * dimension, mTreePositions[i], dimension * sizeof(float));
+    }
+    mTree->build();
+}
+
+void KDTreeAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
+{
+    for (SpaceProxyObject* proxyObject : pObjects)
+    {
+        proxyObject->removeNeighbors();
+        if (mTreeObjects.empty()) continue;
+
+        const float radius = proxyObject->neighborRadius();
+        const float* position = proxyObject->position().values();
+        mResult.clear();
+        // the policy reads a negative (or undefined) radius as no radius limit
+        if (radius >= 0.0f) mTree->withinRadius(position, radius, mResult);
+        else mTree->all(position, mResult);
+        offer(proxyObject);
+    }
+}
+
+void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
+{
+    // a non-replacing list takes at most the count's nearest others (the member itself may be
+    // among the hits), so only that many are put in order unless the walk gets further
+    const auto begin = mResult.begin();
+    const std::size_t size = mResult.size();
+    const int maxCount = pProxyObject->maxNeighborCount();
+    std::size_t sorted = maxCount >= 0 ? std::min(size, static_cast<std::size_t>(maxCount) + 1) : size;
+    if (sorted == size) std::sort(begin, mResult.end());
+    else std::partial_sort(begin, begin + sorted, mResult.end());
+    // the policy reads each candidate and its position: fetch them all at once, not one by one
+    for (std::size_t i = 0; i < sorted && i < 32; ++i)
+    {
+        __builtin_prefetch(mTreeObjects[mResult[i].second]);
+        __builtin_prefetch(mTreePositions[mResult[i].second]);
+    }
+
+    SpaceObject* object = pProxyObject->spaceObject();
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        if (i == sorted)
+        {
+            std::sort(begin + sorted, mResult.end());
+            sorted = size;
+        }
+        SpaceObject* candidate = mTreeObjects[mResult[i].second];
+        if (candidate == object) continue;
+        if (pProxyObject->neighborListFull()) break;
+        pProxyObject->addNeighbor(candidate);
+    }
+}
+
+QString KDTreeAlg::info() const
+{
+    return "KDTreeAlg\n" + SpaceAlg::info();
+}
+
+// ---------------------------------------------------------------- ANNAlg
+
+namespace
+{
+
+// The relations the approximate search writes. Made by this search only, so that it can take
+// them back from a list and refill them at the next update instead of allocating anew; the
+// group deletes any it still holds.
+class ANNNeighborRelation : public SpaceNeighborRelation
+{
+public:
+    explicit ANNNeighborRelation(unsigned int pDim)
+        : SpaceNeighborRelation(pDim)
+    {}
+
+    // as the (object, neighbour, distance, direction) constructor: value and direction alike
+    void refill(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection)
+    {
+        mObject = pObject;
+        mNeighborObject = pNeighborObject;
+        float* value = mValue.values();
+        float* direction = mDirection.values();
+        for (unsigned int d = 0; d < mDirection.dim(); ++d)
+        {
+            value[d] = pDirection[d];
+            direction[d] = pDirection[d];
+        }
+        mDistance = pDistance;
+    }
+};
+
+// groups and policies delete these through the base
+static_assert(std::has_virtual_destructor<SpaceNeighborRelation>::value, "relations are deleted through their base");
+
+}
+
+ANNAlg::ANNAlg(const Vector<float>& pMinPos, const Vector<float>& pMaxPos)
+    : SpaceAlg(pMinPos, pMaxPos)
+{
+    initTree();
+}
+
+ANNAlg::ANNAlg(unsigned int pDim)
+    : SpaceAlg(pDim)
+{
+    initTree();
+}
+
+ANNAlg::ANNAlg()
+    : SpaceAlg(2)
+{
+    initTree();
+}
+
+void ANNAlg::initTree()
+{
+    const int dimension = static_cast<int>(dim());
+    mStructureObjects = NULL;
+    // a placeholder until the first non-empty structure list; never searched
+    mPointCapacity = 1;
+    mDataPoints = annAllocPts(1, dimension);
+    std::fill(mDataPoints[0], mDataPoints[0] + dimension, 0.0);
+    mKDTree = new ANNkd_tree(mDataPoints, 1, dimension, 1, ANN_KD_SUGGEST);
+    mQueryPoint.assign(dim(), 0.0);
+    mDirection.assign(dim(), 0.0f);
+}
+
+ANNAlg::~ANNAlg()
+{
+    // the tree refers to the points
+    delete mKDTree;
+    annDeallocPts(mDataPoints);
+    for (SpaceNeighborRelation* relation : mSpareRelations) delete relation;
+}
+
+void ANNAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
+{
+    mStructureObjects = &pObjects;
+    const int count = static_cast<int>(pObjects.size());
+    if (count == 0) return;
+
+    const unsigned int dimension = dim();
+    delete mKDTree;
+    mKDTree = NULL;
+    if (count > mPointCapacity)
+    {
+        annDeallocPts(mDataPoints);
+        mDataPoints = annAllocPts(count, static_cast<int>(dimension));
+        mPointCapacity = count;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const float* position = pObjects[i]->position().values();
+        double* point = mDataPoints[i];
+        for (unsigned int d = 0; d < dimension; ++d) point[d] = position[d];
+    }
+    mKDTree = new ANNkd_tree(mDataPoints, count, static_cast<int>(dimension), 1, ANN_KD_SUGGEST);
+}
+
+void ANNAlg::clearRelations(SpaceProxyObject* pProxyObject)
+{
+    QVector<SpaceNeighborRelation*>& relations = pProxyObject->neighborGroup()->neighborRelations();
+    qsizetype kept = 0;
+    for (SpaceNeighborRelation* relation : relations)
+    {
+        if (typeid(*relation) == typeid(ANNNeighborRelation)) mSpareRelations.push_back(relation);
+        else relations[kept++] = relation;
+    }
+    relations.resize(kept);
+    // whatever the policy or the host put there goes the policy's way
+    pProxyObject->removeNeighbors();
+}
+
+void ANNAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
+{
+    if (pObjects.isEmpty() || mStructureObjects == NULL || mStructureObjects->isEmpty()) return;
+
+    const QVector<SpaceProxyObject*>& structureObjects = *mStructureObjects;
+    const int count = static_cast<int>(structureObjects.size());
+    const unsigned int dimension = dim();
+
+    for (SpaceProxyObject* proxyObject : pObjects)
+    {
+        SpaceObject* object = proxyObject->spaceObject();
+        const float* position = object->position().values();
+        for (unsigned int d = 0; d < dimension; ++d) mQueryPoint[d] = position[d];
+
+        // up to the count limit of others; one result more while the member may be among the
+        // results, and it is skipped only where it shows up, so an invisible member gets its
+        // full count
+        const int maxCount = proxyObject->maxNeighborCount();
+        const int limit = maxCount < 0 ? count : std::min(maxCount, count);
+        const int asked = std::min(limit + 1, count);
+        const float radius = proxyObject->neighborRadius();
+        // the policy reads a negative (or undefined) radius as no radius limit; the search is
+        // then exact
+        const bool limited = radius >= 0.0f;
+        const double eps = limited ? 0.1 * static_cast<double>(radius) : 0.0;
+
+        if (mIndices.size() < static_cast<std::size_t>(asked))
+        {
+            mIndices.resize(asked);
+            mDistances.resize(asked);
+        }
+        mKDTree->annkSearch(mQueryPoint.data(), asked, mIndices.data(), mDistances.data(), eps);
+
+        clearRelations(proxyObject);
+        QVector<SpaceNeighborRelation*>& relations = proxyObject->neighborGroup()->neighborRelations();
+        int found = 0;
+        for (int j = 0; j < asked && found < limit; ++j)
+        {
+            const double distance = std::sqrt(mDistances[j]);
+            if (limited && distance > static_cast<double>(radius)) break;
+            SpaceObject* neighbor = structureObjects[mIndices[j]]->spaceObject();
+            if (neighbor == object) continue;
+
+            const float* neighborPosition = neighbor->position().values();
+            for (unsigned int d = 0; d < dimension; ++d) mDirection[d] = neighborPosition[d] - position[d];
+            ANNNeighborRelation* relation;
+            if (mSpareRelations.empty())
+            {
+                relation = new ANNNeighborRelation(dimension);
+            }
+            else
+            {
+                relation = static_cast<ANNNeighborRelation*>(mSpareRelations.back());
+                mSpareRelations.pop_back();
+            }
+            relation->refill(object, neighbor, static_cast<float>(distance), mDirection.data());
+            relations.append(relation);
+            ++found;
+        }
+    }
+}
+
+QString ANNAlg::info() const
+{
+    return "ANNAlg\n" + SpaceAlg::info();
+}
+
+}
+}

@@ -1,0 +1,113 @@
+#ifndef ZOR_SPACE_ALG_KDTREE_H
+#define ZOR_SPACE_ALG_KDTREE_H
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QString>
+#include <QVector>
+
+#include "zor_math_vector.h"
+#include "zor_space_alg.h"
+
+// the approximate search's tree; its library stays out of this header
+class ANNkd_tree;
+
+namespace zor
+{
+namespace space
+{
+
+class KDTreeIndex;
+class SpaceNeighborRelation;
+class SpaceObject;
+
+// Exact radius search: a k-d tree rebuilt from the visible members at every update and one
+// range query per searched member. Hits within the member's radius (a negative radius: every
+// visible member) are offered to its policy nearest first, ties in the order of the visible
+// list, until a non-replacing list is full. Owns its tree and scratch; the proxies belong to
+// the space.
+class KDTreeAlg : public SpaceAlg
+{
+public:
+    // fixed-size box
+    KDTreeAlg(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
+    // growing box at the origin of this dimension
+    KDTreeAlg(unsigned int pDim);
+    // growing, dimension 2
+    KDTreeAlg();
+    virtual ~KDTreeAlg();
+    KDTreeAlg(const KDTreeAlg&) = delete;
+    KDTreeAlg& operator=(const KDTreeAlg&) = delete;
+
+    // throws SpaceException (declared; raises none)
+    virtual void updateStructure(QVector<SpaceProxyObject*>& pObjects) override;
+    // throws SpaceException (declared; raises none)
+    virtual void updateNeighbors(QVector<SpaceProxyObject*>& pObjects) override;
+
+    QString info() const;
+
+protected:
+    // offers the hits of mResult to one member, nearest first, until its list is full
+    void offer(SpaceProxyObject* pProxyObject);
+
+    // points of the visible members of the last structure update, in list order
+    std::unique_ptr<KDTreeIndex> mTree;
+    // the visible member behind each point of the tree, and where its position lies
+    std::vector<SpaceObject*> mTreeObjects;
+    std::vector<const float*> mTreePositions;
+    // hits of the query in progress: distance and position in mTreeObjects
+    std::vector<std::pair<float, unsigned int>> mResult;
+};
+
+// Approximate k-nearest search: an ANN tree built over the visible members at every update and
+// one query per searched member, with an error bound of a tenth of the member's radius (none
+// without a radius limit). It writes the relations straight into the member's list, nearest
+// first, without asking the policy: the count limit and the radius act, replace mode does not.
+// Owns its tree, points and scratch; borrows the structure list until the neighbour update.
+class ANNAlg : public SpaceAlg
+{
+public:
+    // fixed-size box
+    ANNAlg(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
+    // growing box at the origin of this dimension
+    ANNAlg(unsigned int pDim);
+    // growing, dimension 2
+    ANNAlg();
+    virtual ~ANNAlg();
+    ANNAlg(const ANNAlg&) = delete;
+    ANNAlg& operator=(const ANNAlg&) = delete;
+
+    // throws SpaceException (declared; raises none). An empty list keeps the previous tree.
+    virtual void updateStructure(QVector<SpaceProxyObject*>& pObjects) override;
+    // throws SpaceException (declared; raises none). Must follow updateStructure of the same
+    // update, with that list unchanged; does nothing while that list is empty.
+    virtual void updateNeighbors(QVector<SpaceProxyObject*>& pObjects) override;
+
+    QString info() const;
+
+protected:
+    void initTree();
+    // empties a member's list, taking back the relations this search made for reuse
+    void clearRelations(SpaceProxyObject* pProxyObject);
+
+    // tree over the first points of mDataPoints; deleted before them
+    ANNkd_tree* mKDTree;
+    double** mDataPoints;
+    // the list last passed to updateStructure; the indices of a query are positions in it
+    QVector<SpaceProxyObject*>* mStructureObjects;
+
+    // scratch kept between updates
+    int mPointCapacity;
+    std::vector<double> mQueryPoint;
+    std::vector<int> mIndices;
+    std::vector<double> mDistances;
+    std::vector<float> mDirection;
+    std::vector<SpaceNeighborRelation*> mSpareRelations;
+};
+
+}
+}
+
+#endif

@@ -1,0 +1,48 @@
+#ifndef ZOR_SPACE_NTREE_H
+#define ZOR_SPACE_NTREE_H
+
+#include <QString>
+
+#include "zor_math_vector.h"
+
+namespace zor
+{
+namespace space
+{
+
+class NTreeNode;
+
+// Box, subdivision limits and root of one n-tree. A plain record that NTreeVisitor builds,
+// updates, searches and clears; the nodes belong to the tree but are released only through
+// NTreeVisitor::clearTree, never by the tree's destructor.
+class NTree
+{
+public:
+    NTree(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
+    // a box of dimension 1 at the origin
+    NTree();
+    ~NTree();
+    NTree(const NTree&) = delete;
+    NTree& operator=(const NTree&) = delete;
+
+    // copies the corners, which keep their dimensions; the nodes are not touched
+    void resize(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
+
+    NTreeNode* rootNode() { return mRootNode; }
+    const NTreeNode* rootNode() const { return mRootNode; }
+
+    QString info() const;
+
+    // a node at this level or deeper is not subdivided; all ones: no depth limit
+    unsigned int mMaxDepth;
+    // a node holding at most this many objects is not subdivided; all ones: no limit
+    unsigned int mMaxObjectCount;
+    zor::math::Vector<float> mMinPos;
+    zor::math::Vector<float> mMaxPos;
+    NTreeNode* mRootNode;
+};
+
+}
+}
+
+#endif

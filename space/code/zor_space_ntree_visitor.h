@@ -1,0 +1,130 @@
+#ifndef ZOR_SPACE_NTREE_VISITOR_H
+#define ZOR_SPACE_NTREE_VISITOR_H
+
+#include <deque>
+#include <vector>
+
+#include <QString>
+#include <QVector>
+
+#include "zor_math_vector.h"
+
+namespace zor
+{
+namespace space
+{
+
+class NTree;
+class NTreeNode;
+class NTreeNodePool;
+class SpaceProxyObject;
+
+// Builds, updates, clears, searches and prints n-trees of one dimension. Holds only scratch
+// state of the running operation (so one visitor serves one caller at a time) and, once
+// createNodePool() was called, the node pool it owns. The trees and proxies are the caller's.
+class NTreeVisitor
+{
+public:
+    NTreeVisitor(unsigned int pDim);
+    // dimension 0
+    NTreeVisitor();
+    // deletes the pool with its free nodes; trees must have been cleared by their owners
+    ~NTreeVisitor();
+    NTreeVisitor(const NTreeVisitor&) = delete;
+    NTreeVisitor& operator=(const NTreeVisitor&) = delete;
+
+    unsigned int dim() const { return mDim; }
+
+    // new root over the tree's box holding the list, subdivided
+    void buildTree(NTree& pTree, QVector<SpaceProxyObject*>& pObjects);
+    // subdivides a leaf by the leaf rule, depth first
+    void buildTree(NTree& pTree, NTreeNode* pNode);
+    // refills an existing tree in place (builds it when it has no root)
+    void updateTree(NTree& pTree, QVector<SpaceProxyObject*>& pObjects);
+    // redistributes an inner node's objects into its children
+    void updateTree(NTree& pTree, NTreeNode* pNode);
+    // releases all nodes, into the pool if there is one
+    void clearTree(NTree& pTree);
+    void clearTree(NTreeNode* pNode);
+
+    // rebuilds the relations of every proxy of the list
+    void calcNeighbors(NTree& pTree, QVector<SpaceProxyObject*>& pObjects);
+    void calcNeighbors(NTreeNode* pNode, QVector<SpaceProxyObject*>& pObjects);
+    // offers the proxy the objects of the nodes its current search box reaches from this node
+    void calcNeighbors(NTreeNode* pNode, SpaceProxyObject* pObject);
+
+    // from now on nodes come from and go back to a pool of this dimension
+    void createNodePool();
+
+    QString info(const NTree& pTree) const;
+    QString info(const NTreeNode* pNode) const;
+    void printTree(const NTree& pTree) const;
+    void printTree(const NTreeNode* pNode) const;
+
+protected:
+    // per-depth scratch of the search's per-child shares with their positions (depth 0: the
+    // whole list), kept across searches and updates
+    struct Shares
+    {
+        std::vector<SpaceProxyObject*> mItems;
+        std::vector<float> mPositions;
+        std::vector<unsigned int> mChildOf;
+        std::vector<unsigned int> mOffsets;
+    };
+
+    bool isLeafByRule(const NTree& pTree, const NTreeNode* pNode) const;
+    NTreeNode* takeNode();
+    void setCenter(const NTreeNode* pNode);
+    void setRootObjects(NTreeNode* pRoot, const QVector<SpaceProxyObject*>& pObjects);
+    // appends each object of the node to every child whose closed box holds it
+    void distribute(NTreeNode* pNode, bool pVisibleOnly);
+    void searchList(NTreeNode* pNode, SpaceProxyObject* const* pObjects, const float* pPositions, unsigned int pCount, unsigned int pDepth);
+    // updateTree below a node; pTestVisible false where an ancestor has tested every object
+    void updateNode(NTree& pTree, NTreeNode* pNode, bool pTestVisible);
+    void visit(NTreeNode* pNode, SpaceProxyObject* pObject);
+    void offer(NTreeNode* pNode, SpaceProxyObject* pObject);
+    // shrinks screen and search box of the running search to a distance
+    void narrow(SpaceProxyObject* pObject, float pReach);
+
+    unsigned int mDim;
+    zor::math::Vector<float> mCenterPos;
+    zor::math::Vector<float> mBoxMinPos;
+    zor::math::Vector<float> mBoxMaxPos;
+    NTreeNodePool* mNodePool;
+
+    // The objects on a leaf boundary already offered in the running search: an object on a
+    // split plane sits in several leaves but enters a neighbour list only once. An open-address
+    // table whose slots carry the number of the search that filled them, so that starting the
+    // next search empties it at once and lattice-like inputs stay linear.
+    class OfferedSet
+    {
+    public:
+        void clear();
+        // true when the object was not in the set yet
+        bool insert(const SpaceProxyObject* pObject);
+
+    private:
+        void grow();
+        std::vector<const SpaceProxyObject*> mObjects;
+        std::vector<unsigned int> mStamps;
+        // slots of earlier searches hold smaller stamps; 0 is never a search's stamp
+        unsigned int mStamp = 1;
+        unsigned int mSize = 0;
+    };
+
+    // what the running search knows of its proxy's policy (see calcNeighbors)
+    bool mPlainPolicy = false;
+    bool mScreen = false;
+    float mScreenSquared = 0.0f;
+    bool mStopWhenFull = false;
+    bool mNarrowWhenFull = false;
+    int mMaxCount = 0;
+
+    std::deque<Shares> mShares;
+    OfferedSet mOfferedBorderObjects;
+};
+
+}
+}
+
+#endif
