@@ -46,6 +46,17 @@ bool isAccelerationClass(const QString& className)
 // the info area, which setGuiSize() places from the bottom edge.
 constexpr int kRowHeight = 25;
 
+// The view's editors of the parameters' components, by parameter and component.
+using ParameterBoxes = std::array<std::array<QDoubleSpinBox*, 3>, Behavior::kMaxParameters>;
+
+ParameterBoxes parameterBoxes(const Ui::BehaviorView& ui)
+{
+    return {{{ui.parameter1Dim1SpinBox, ui.parameter1Dim2SpinBox, ui.parameter1Dim3SpinBox},
+             {ui.parameter2Dim1SpinBox, ui.parameter2Dim2SpinBox, ui.parameter2Dim3SpinBox},
+             {ui.parameter3Dim1SpinBox, ui.parameter3Dim2SpinBox, ui.parameter3Dim3SpinBox},
+             {ui.parameter4Dim1SpinBox, ui.parameter4Dim2SpinBox, ui.parameter4Dim3SpinBox}}};
+}
+
 }  // namespace
 
 void BehaviorParameterView::paintEvent(QPaintEvent* event)
@@ -239,12 +250,7 @@ void Behavior::bindView()
     connect(ui.activeCheckBox, &QAbstractButton::clicked, this, [this](bool on) { setActive(on); });
     connect(ui.infoButton, &QAbstractButton::clicked, this, [this](bool on) { setShowInfo(on); });
     connect(ui.removeButton, &QAbstractButton::clicked, this, &Behavior::removeBehavior);
-    QDoubleSpinBox* boxes[kMaxParameters][3] = {
-        {ui.parameter1Dim1SpinBox, ui.parameter1Dim2SpinBox, ui.parameter1Dim3SpinBox},
-        {ui.parameter2Dim1SpinBox, ui.parameter2Dim2SpinBox, ui.parameter2Dim3SpinBox},
-        {ui.parameter3Dim1SpinBox, ui.parameter3Dim2SpinBox, ui.parameter3Dim3SpinBox},
-        {ui.parameter4Dim1SpinBox, ui.parameter4Dim2SpinBox, ui.parameter4Dim3SpinBox},
-    };
+    const ParameterBoxes boxes = parameterBoxes(ui);
     for (int i = 0; i < kMaxParameters; ++i) {
         for (int k = 0; k < 3; ++k) {
             QDoubleSpinBox* box = boxes[i][k];
@@ -277,12 +283,7 @@ void Behavior::showParameters()
 
     QLabel* labels[kMaxParameters] = {ui.parameter1NameLabel, ui.parameter2NameLabel, ui.parameter3NameLabel,
                                       ui.parameter4NameLabel};
-    QDoubleSpinBox* boxes[kMaxParameters][3] = {
-        {ui.parameter1Dim1SpinBox, ui.parameter1Dim2SpinBox, ui.parameter1Dim3SpinBox},
-        {ui.parameter2Dim1SpinBox, ui.parameter2Dim2SpinBox, ui.parameter2Dim3SpinBox},
-        {ui.parameter3Dim1SpinBox, ui.parameter3Dim2SpinBox, ui.parameter3Dim3SpinBox},
-        {ui.parameter4Dim1SpinBox, ui.parameter4Dim2SpinBox, ui.parameter4Dim3SpinBox},
-    };
+    const ParameterBoxes boxes = parameterBoxes(ui);
     for (int i = 0; i < kMaxParameters; ++i) {
         const bool used = i < numOfInternalParameter_;
         labels[i]->setVisible(used);

@@ -9,7 +9,6 @@
 #include "ui_GlobalSettings.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QScrollArea>
 
 #include <arpa/inet.h>
@@ -24,27 +23,6 @@ GlobalSettings* instance = nullptr;
 unsigned spaceCounter = 1;
 
 const QString kRotationKeys[] = {QStringLiteral("dim1"), QStringLiteral("dim2"), QStringLiteral("dim3")};
-
-// Keeps the stack of space rows as wide as the scroll area shows it.
-class WidthFollower : public QObject {
-public:
-    WidthFollower(QWidget* viewport, MultipleView* view) : QObject(view), viewport_(viewport), view_(view)
-    {
-        viewport->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == viewport_ && event->type() == QEvent::Resize) {
-            view_->resize(viewport_->width(), view_->height());
-            view_->recalcView();
-        }
-        return false;
-    }
-
-private:
-    QWidget* viewport_;
-    MultipleView* view_;
-};
 
 bool isHostLabel(const QString& label)
 {
@@ -129,7 +107,7 @@ void GlobalSettings::bindPanel()
     }
     connect(ui.resetRotationButton, &QPushButton::clicked, this, &GlobalSettings::resetRotation);
     connect(ui.addSpaceButton, &QPushButton::clicked, this, [this] { addDefaultSpace(); });
-    new WidthFollower(ui.spacesScrollArea->viewport(), spacesView_);
+    spacesView_->followWidthOf(ui.spacesScrollArea->viewport());
 
     binding::bindLabel(ui.senderNameLabel, this, &GlobalSettings::oscSenderChanged, [this] { return oscSenderName_; });
     binding::bindLineEdit(ui.senderAddressEdit, this, &GlobalSettings::oscSenderChanged,
@@ -346,6 +324,11 @@ void GlobalSettings::setOscSenderPort(int32_t port)
         return;
     }
     replaceSender([&] { oscSenderPort_ = port; });
+}
+
+void GlobalSettings::resendSender()
+{
+    replaceSender([] {});
 }
 
 QString GlobalSettings::oscSenderInfoString() const

@@ -83,6 +83,8 @@ public:
     // refused with a beep and nothing is sent.
     void setOscSenderAddress(const QString& address);
     void setOscSenderPort(int32_t port);
+    // Replaces the visualisation's sender of this name by the address and port stored here.
+    void resendSender();
     QString oscSenderInfoString() const;
     static bool isValidSenderAddress(const QString& address);
     static bool isValidSenderPort(int64_t port);

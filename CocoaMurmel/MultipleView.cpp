@@ -1,5 +1,31 @@
 #include "MultipleView.h"
 
+#include <QEvent>
+
+namespace {
+
+class WidthFollower : public QObject {
+public:
+    WidthFollower(QWidget* viewport, MultipleView* view) : QObject(view), viewport_(viewport), view_(view)
+    {
+        viewport->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == viewport_ && event->type() == QEvent::Resize) {
+            view_->resize(viewport_->width(), view_->height());
+            view_->recalcView();
+        }
+        return false;
+    }
+
+private:
+    QWidget* viewport_;
+    MultipleView* view_;
+};
+
+}  // namespace
+
 MultipleView::MultipleView(QWidget* parent) : QWidget(parent) {}
 
 MultipleView::~MultipleView()
@@ -38,3 +64,5 @@ void MultipleView::recalcView()
     }
     resize(width, static_cast<int>(y));
 }
+
+void MultipleView::followWidthOf(QWidget* viewport) { new WidthFollower(viewport, this); }

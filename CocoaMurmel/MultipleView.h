@@ -19,6 +19,8 @@ public:
     void setSubviews(const QList<QWidget*>& views);
     QList<QWidget*> subviews() const;
     void recalcView();
+    // Keeps this view as wide as `viewport` (a scroll area's) whenever that is resized.
+    void followWidthOf(QWidget* viewport);
 
     QSize sizeHint() const override { return size(); }
 };

@@ -446,9 +446,14 @@ void SimulationLoader::buildSettingsFromXML(const SimulationFile& file, GlobalSe
     for (const QString& name : file.spaces)
         settings.addSpaceWithName(name);
     settings.setOscSenderName(file.senderName);
-    if (file.sender && useSender) {
+    if (!file.sender)
+        return;
+    if (useSender) {
         settings.setOscSenderAddress(file.sender->ip);
         settings.setOscSenderPort(file.sender->port);
+    } else if (file.sender->ip != settings.oscSenderAddress() || file.sender->port != settings.oscSenderPort()) {
+        // The visualisation has restored the file's sender: the one kept goes back in its place.
+        settings.resendSender();
     }
 }
 

@@ -115,7 +115,8 @@ public:
     static bool isLocalAddress(const QString& address);
 
     // Rebuilds the display settings, the spaces and the output sender. With `useSender` off the
-    // sender's address and port stay as they are.
+    // sender's address and port stay as they are, and the visualisation, which has restored the
+    // file's sender, is given them again when they differ from the file's.
     static void buildSettingsFromXML(const SimulationFile& file, GlobalSettings& settings, bool useSender = true);
     // Rebuilds the swarms with their visual settings, parameters, neighbourhoods and behaviours.
     // Answers the names of the swarms left out because the list holds at most five.

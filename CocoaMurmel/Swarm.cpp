@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -40,27 +39,6 @@ BehaviorTemplate accelerationTemplate()
              QStringLiteral("maxAngularAcceleration"), Vector::vector3dWithValues(0.5, 0.5, 0.5)}};
 }
 
-// Keeps a stack as wide as the scroll area shows it.
-class WidthFollower : public QObject {
-public:
-    WidthFollower(QWidget* viewport, MultipleView* view) : QObject(view), viewport_(viewport), view_(view)
-    {
-        viewport->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == viewport_ && event->type() == QEvent::Resize) {
-            view_->resize(viewport_->width(), view_->height());
-            view_->recalcView();
-        }
-        return false;
-    }
-
-private:
-    QWidget* viewport_;
-    MultipleView* view_;
-};
-
 // A sheet: the contents from the view file in a dialog of their own.
 std::unique_ptr<QDialog> makeSheet(QWidget* contents, const QString& title)
 {
@@ -71,6 +49,14 @@ std::unique_ptr<QDialog> makeSheet(QWidget* contents, const QString& title)
     layout->addWidget(contents);
     contents->show();
     return sheet;
+}
+
+// Document-modal on the swarm's window; its end handler runs on finished().
+void openSheet(QDialog* sheet, QWidget* window)
+{
+    sheet->setParent(window, Qt::Sheet | Qt::Dialog);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
 }
 
 template <class T>
@@ -110,8 +96,8 @@ Swarm::Swarm(unsigned index)
     ui_->setupUi(guiView_.get());
     behaviorView_ = ui_->behaviorView;
     neighborhoodBehaviorView_ = ui_->neighborhoodBehaviorView;
-    new WidthFollower(ui_->behaviorScrollArea->viewport(), behaviorView_);
-    new WidthFollower(ui_->neighborhoodBehaviorScrollArea->viewport(), neighborhoodBehaviorView_);
+    behaviorView_->followWidthOf(ui_->behaviorScrollArea->viewport());
+    neighborhoodBehaviorView_->followWidthOf(ui_->neighborhoodBehaviorScrollArea->viewport());
     addBehaviorSheet_ = makeSheet(ui_->addBehaviorSheet, QStringLiteral("Add Behaviour"));
     addNeighborhoodBehaviorSheet_ =
         makeSheet(ui_->addNeighborhoodBehaviorSheet, QStringLiteral("Add Neighbourhood Behaviour"));
@@ -383,9 +369,7 @@ void Swarm::updateSpaceChoices()
 
 void Swarm::addBehaviorAction()
 {
-    addBehaviorSheet_->setParent(guiView_->window(), Qt::Sheet | Qt::Dialog);
-    addBehaviorSheet_->setWindowModality(Qt::WindowModal);
-    addBehaviorSheet_->open();
+    openSheet(addBehaviorSheet_.get(), guiView_->window());
 }
 
 void Swarm::addBehaviorSheetOK() { addBehaviorSheet_->done(1); }
@@ -407,9 +391,7 @@ void Swarm::addBehaviorSheetDidEnd(int returnCode)
 
 void Swarm::addNeighborhoodBehaviorAction()
 {
-    addNeighborhoodBehaviorSheet_->setParent(guiView_->window(), Qt::Sheet | Qt::Dialog);
-    addNeighborhoodBehaviorSheet_->setWindowModality(Qt::WindowModal);
-    addNeighborhoodBehaviorSheet_->open();
+    openSheet(addNeighborhoodBehaviorSheet_.get(), guiView_->window());
 }
 
 void Swarm::addNeighborhoodBehaviorSheetOK() { addNeighborhoodBehaviorSheet_->done(1); }
@@ -521,6 +503,14 @@ void Swarm::showSwarm()
     OSCSender::sharedOSCSender()->sendCommand(QStringLiteral("/ShowSwarm"), arguments);
 }
 
+template <class T>
+void Swarm::storeAndSend(T& field, const T& value, const QString& address)
+{
+    field = value;
+    OSCSender::sharedOSCSender()->sendCommand(address, {swarmName_, field});
+    emit changed();
+}
+
 void Swarm::setAgentMass(float mass)
 {
     agentMass_ = std::max(mass, 0.0001f);
@@ -531,30 +521,16 @@ void Swarm::setAgentMass(float mass)
 
 void Swarm::setAgentColorData(const Color& colour)
 {
-    agentColorData_ = colour;
-    OSCSender::sharedOSCSender()->sendCommand(QStringLiteral("/SetAgentColor"), {swarmName_, agentColorData_});
-    emit changed();
+    storeAndSend(agentColorData_, colour, QStringLiteral("/SetAgentColor"));
 }
 
-void Swarm::setAgentScale(float scale)
-{
-    agentScale_ = scale;
-    OSCSender::sharedOSCSender()->sendCommand(QStringLiteral("/SetAgentScale"), {swarmName_, agentScale_});
-    emit changed();
-}
+void Swarm::setAgentScale(float scale) { storeAndSend(agentScale_, scale, QStringLiteral("/SetAgentScale")); }
 
-void Swarm::setLineWidth(float width)
-{
-    lineWidth_ = width;
-    OSCSender::sharedOSCSender()->sendCommand(QStringLiteral("/SetLineWidth"), {swarmName_, lineWidth_});
-    emit changed();
-}
+void Swarm::setLineWidth(float width) { storeAndSend(lineWidth_, width, QStringLiteral("/SetLineWidth")); }
 
 void Swarm::setTrailColorData(const Color& colour)
 {
-    trailColorData_ = colour;
-    OSCSender::sharedOSCSender()->sendCommand(QStringLiteral("/SetTrailColor"), {swarmName_, trailColorData_});
-    emit changed();
+    storeAndSend(trailColorData_, colour, QStringLiteral("/SetTrailColor"));
 }
 
 void Swarm::setTrailSegments(int64_t segments)
@@ -567,19 +543,9 @@ void Swarm::setTrailSegments(int64_t segments)
     emit changed();
 }
 
-void Swarm::setTrailWidth(float width)
-{
-    trailWidth_ = width;
-    OSCSender::sharedOSCSender()->sendCommand(QStringLiteral("/SetTrailWidth"), {swarmName_, trailWidth_});
-    emit changed();
-}
+void Swarm::setTrailWidth(float width) { storeAndSend(trailWidth_, width, QStringLiteral("/SetTrailWidth")); }
 
-void Swarm::setTrailDecay(float decay)
-{
-    trailDecay_ = decay;
-    OSCSender::sharedOSCSender()->sendCommand(QStringLiteral("/SetTrailDecay"), {swarmName_, trailDecay_});
-    emit changed();
-}
+void Swarm::setTrailDecay(float decay) { storeAndSend(trailDecay_, decay, QStringLiteral("/SetTrailDecay")); }
 
 Swarm::Output Swarm::output(const QString& parameter)
 {
@@ -605,41 +571,27 @@ void Swarm::setSendPosition(bool on) { setSend(kPosition, on); }
 void Swarm::setSendVelocity(bool on) { setSend(kVelocity, on); }
 void Swarm::setSendAcceleration(bool on) { setSend(kAcceleration, on); }
 
-void Swarm::setPositionUpdateInterval(int64_t interval)
+void Swarm::setOutputSetting(const QString& parameter, unsigned* Output::*setting, int64_t value)
 {
-    positionUpdateInterval_ = clampCount(interval);
-    setSendPosition(sendPosition_);
+    const Output out = output(parameter);
+    *(out.*setting) = clampCount(value);
+    setSend(parameter, *out.on);  // registers again only while switched on
 }
 
-void Swarm::setVelocityUpdateInterval(int64_t interval)
-{
-    velocityUpdateInterval_ = clampCount(interval);
-    setSendVelocity(sendVelocity_);
-}
+void Swarm::setPositionUpdateInterval(int64_t interval) { setOutputSetting(kPosition, &Output::interval, interval); }
+
+void Swarm::setVelocityUpdateInterval(int64_t interval) { setOutputSetting(kVelocity, &Output::interval, interval); }
 
 void Swarm::setAccelerationUpdateInterval(int64_t interval)
 {
-    accelerationUpdateInterval_ = clampCount(interval);
-    setSendAcceleration(sendAcceleration_);
+    setOutputSetting(kAcceleration, &Output::interval, interval);
 }
 
-void Swarm::setPositionGroupSize(int64_t size)
-{
-    positionGroupSize_ = clampCount(size);
-    setSendPosition(sendPosition_);
-}
+void Swarm::setPositionGroupSize(int64_t size) { setOutputSetting(kPosition, &Output::groupSize, size); }
 
-void Swarm::setVelocityGroupSize(int64_t size)
-{
-    velocityGroupSize_ = clampCount(size);
-    setSendVelocity(sendVelocity_);
-}
+void Swarm::setVelocityGroupSize(int64_t size) { setOutputSetting(kVelocity, &Output::groupSize, size); }
 
-void Swarm::setAccelerationGroupSize(int64_t size)
-{
-    accelerationGroupSize_ = clampCount(size);
-    setSendAcceleration(sendAcceleration_);
-}
+void Swarm::setAccelerationGroupSize(int64_t size) { setOutputSetting(kAcceleration, &Output::groupSize, size); }
 
 void Swarm::sendStatusForAllParameters()
 {

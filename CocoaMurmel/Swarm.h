@@ -157,6 +157,10 @@ private:
     struct Output;
     Output output(const QString& parameter);
     void setSend(const QString& parameter, bool on);
+    void setOutputSetting(const QString& parameter, unsigned* Output::*setting, int64_t value);
+    // Stores a display value and sends it under `address` with the swarm's name.
+    template <class T>
+    void storeAndSend(T& field, const T& value, const QString& address);
     void bindView();
     void updateSpaceChoices();
 

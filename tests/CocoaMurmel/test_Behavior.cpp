@@ -1,5 +1,6 @@
 #include "Behavior.h"
 #include "Fakes.h"
+#include "FreshModels.h"
 #include "GlobalSettings.h"
 #include "MultipleView.h"
 #include "Neighborhood.h"
@@ -39,23 +40,19 @@ OSCMessage setActive(const QString& swarm, const QString& behavior, bool on = tr
 int lowerLeftY(const QWidget* child) { return child->parentWidget()->height() - child->geometry().bottom() - 1; }
 
 // Two swarms, no spaces, a fresh name register; behaviours are added to a swarm so it owns them.
-class BehaviorTest : public ::testing::Test {
+class BehaviorTest : public FreshModelsTest {
 protected:
     void SetUp() override
     {
-        GlobalSettings::destroy();
-        GlobalSettings::sharedGlobalSettings();
-        Behavior::resetBehaviorNames();
+        FreshModelsTest::SetUp();
         swarm = std::make_unique<Swarm>(1);
         swarm2 = std::make_unique<Swarm>(2);
         fakes.sink.clear();
     }
-    void TearDown() override
+    void dropModels() override
     {
         swarm.reset();
         swarm2.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GlobalSettings::destroy();
     }
 
     Behavior* addByIndex(int index, Swarm* to = nullptr)
@@ -64,7 +61,6 @@ protected:
         return target->addBehavior(Behavior::createWithClassIndex(index, target, true), -1);
     }
 
-    PlatformFakes fakes;
     std::unique_ptr<Swarm> swarm;
     std::unique_ptr<Swarm> swarm2;
 };
@@ -338,10 +334,10 @@ protected:
         swarm->initNeighborhoods();
         fakes.sink.clear();
     }
-    void TearDown() override
+    void dropModels() override
     {
         space.reset();
-        BehaviorTest::TearDown();
+        BehaviorTest::dropModels();
     }
     std::shared_ptr<Space> space;
 };

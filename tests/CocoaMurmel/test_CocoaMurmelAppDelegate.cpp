@@ -1,6 +1,7 @@
 #include "Behavior.h"
 #include "CocoaMurmelAppDelegate.h"
 #include "Fakes.h"
+#include "FreshModels.h"
 #include "GlobalSettings.h"
 #include "Simulation.h"
 #include "Space.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -30,22 +32,6 @@ enum { kSave = 0, kDontSave = 1, kCancel = 2 };
 QString fixture(const char* name)
 {
     return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures/") + QLatin1String(name);
-}
-
-QStringList swarmNames(const Simulation& simulation)
-{
-    QStringList names;
-    for (Swarm* swarm : simulation.swarmsArray())
-        names.append(swarm->swarmName());
-    return names;
-}
-
-QStringList spaceNames()
-{
-    QStringList names;
-    for (const std::shared_ptr<Space>& space : GlobalSettings::sharedGlobalSettings()->spacesArray())
-        names.append(space->spaceName());
-    return names;
 }
 
 // The delegate after the program's start: the visualisation is being started, nothing is set up.
@@ -116,7 +102,7 @@ TEST_F(AppDelegateTest, StartLaunchesTheVisualisationAndSetsUpOnceItsLaunchIsSee
     EXPECT_EQ(fakes.sink.messages[5],
               message("/AddSpace", {QString("Neighborhood_1"), QString("NTree"), 3}));
     EXPECT_EQ(swarmNames(*delegate->simulation()), QStringList({"swarm"}));
-    EXPECT_EQ(spaceNames(), QStringList({"Neighborhood_1"}));
+    EXPECT_EQ(spaceNames(*GlobalSettings::sharedGlobalSettings()), QStringList({"Neighborhood_1"}));
     EXPECT_TRUE(delegate->simulationWindow()->isVisible());
     EXPECT_TRUE(GlobalSettings::sharedGlobalSettings()->globalSettingsPanel()->isVisible());
     EXPECT_FALSE(delegate->dirty());
@@ -344,7 +330,7 @@ TEST_F(AppDelegateTest, OpenClearsRestoresThenRebuildsTheModels)
     for (const QString& address : fakes.sink.addresses())
         EXPECT_TRUE(address != "/AddSwarm" && address != "/AddSpace" && address != "/AddBehavior") << address.toStdString();
     EXPECT_EQ(swarmNames(*delegate->simulation()), QStringList({"flock", "school"}));
-    EXPECT_EQ(spaceNames(), QStringList({"Neighborhood_1", "Neighborhood_10"}));
+    EXPECT_EQ(spaceNames(*GlobalSettings::sharedGlobalSettings()), QStringList({"Neighborhood_1", "Neighborhood_10"}));
     EXPECT_EQ(delegate->simulationFileName(), path);
     EXPECT_FALSE(delegate->dirty());
     EXPECT_EQ(fakes.alerts.requests.size(), 1);
@@ -427,7 +413,7 @@ TEST_F(AppDelegateTest, FileThatCannotBeUsedIsRefusedWithAnAlertAndChangesNothin
 
         EXPECT_TRUE(fakes.sink.messages.isEmpty()) << c.what;
         EXPECT_EQ(swarmNames(*delegate->simulation()), QStringList({"swarm"})) << c.what;
-        EXPECT_EQ(spaceNames(), QStringList({"Neighborhood_1"})) << c.what;
+        EXPECT_EQ(spaceNames(*GlobalSettings::sharedGlobalSettings()), QStringList({"Neighborhood_1"})) << c.what;
         EXPECT_EQ(delegate->simulationFileName(), name) << c.what;
         EXPECT_TRUE(delegate->dirty()) << c.what;
     }
@@ -465,7 +451,13 @@ TEST_F(AppDelegateTest, SenderElsewhereIsShownBeforeItIsUsed)
         EXPECT_EQ(fakes.alerts.requests[0].title, "Output sender") << c.what;
         EXPECT_TRUE(fakes.alerts.requests[0].text.contains("192.0.2.7 port 9000")) << c.what;
         EXPECT_EQ(fakes.sink.addresses().contains("/RestoreSimulation"), c.opened) << c.what;
-        EXPECT_EQ(fakes.sink.addresses().contains("/AddSender"), c.answer == 1) << c.what;
+        // Kept or taken, the visualisation (which restored the file's sender) is told which one.
+        const auto addSender = std::find_if(fakes.sink.messages.begin(), fakes.sink.messages.end(),
+                                            [](const OSCMessage& m) { return m.address == "/AddSender"; });
+        ASSERT_EQ(addSender != fakes.sink.messages.end(), c.opened) << c.what;
+        if (c.opened) {
+            EXPECT_EQ(addSender->arguments.value(1), OSCValue(QString::fromLatin1(c.address))) << c.what;
+        }
         EXPECT_EQ(GlobalSettings::sharedGlobalSettings()->oscSenderAddress(), QString::fromLatin1(c.address))
             << c.what;
     }
@@ -513,7 +505,7 @@ TEST_F(AppDelegateTest, NewStartsFromTheDefaultsAfterOfferingToSave)
                            "/AddSpace", "/AddSwarm"}));
     EXPECT_EQ(fakes.sink.messages[8], message("/AddSpace", {QString("Neighborhood_1"), QString("NTree"), 3}));
     EXPECT_EQ(swarmNames(*delegate->simulation()), QStringList({"swarm"}));
-    EXPECT_EQ(spaceNames(), QStringList({"Neighborhood_1"}));
+    EXPECT_EQ(spaceNames(*GlobalSettings::sharedGlobalSettings()), QStringList({"Neighborhood_1"}));
     EXPECT_FALSE(delegate->simulationFileName());
     EXPECT_FALSE(delegate->dirty());
 }

@@ -1,4 +1,5 @@
 #include "Fakes.h"
+#include "FreshModels.h"
 #include "GlobalSettings.h"
 #include "MultipleView.h"
 #include "Space.h"
@@ -28,15 +29,13 @@ OSCMessage addSender(int port = 7500, const QString& address = QStringLiteral("1
 OSCMessage animate(float x, float y, float z) { return message("/AnimateDisplayOrientation", bracketed({x, y, z})); }
 
 // Each test starts with settings created afresh and the sink emptied after their creation.
-class GlobalSettingsTest : public ::testing::Test {
+class GlobalSettingsTest : public FreshModelsTest {
 protected:
     void SetUp() override
     {
-        GlobalSettings::destroy();
-        settings = GlobalSettings::sharedGlobalSettings();
+        FreshModelsTest::SetUp();
         fakes.sink.clear();
     }
-    void TearDown() override { GlobalSettings::destroy(); }
 
     template <class T>
     T* panelChild(const char* name) const
@@ -45,9 +44,6 @@ protected:
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
-
-    PlatformFakes fakes;
-    GlobalSettings* settings = nullptr;
 };
 
 TEST(GlobalSettingsCreation, FirstCreationSendsColourRateAndSenderButNoRotation)

@@ -1,4 +1,5 @@
 #include "Fakes.h"
+#include "FreshModels.h"
 #include "GlobalSettings.h"
 #include "Neighborhood.h"
 #include "Space.h"
@@ -27,22 +28,20 @@ OSCMessage removeNeighbors(const QString& space = QStringLiteral("Neighborhood_1
 }
 
 // A swarm and one space, the neighbourhood built in each test; the sink holds what follows.
-class NeighborhoodTest : public ::testing::Test {
+class NeighborhoodTest : public FreshModelsTest {
 protected:
     void SetUp() override
     {
-        GlobalSettings::destroy();
-        settings = GlobalSettings::sharedGlobalSettings();
+        FreshModelsTest::SetUp();
         space = settings->addDefaultSpace();
         swarm = std::make_unique<Swarm>(1);
         fakes.sink.clear();
     }
-    void TearDown() override
+    void dropModels() override
     {
         neighborhood.reset();
         swarm.reset();
         space.reset();
-        GlobalSettings::destroy();
     }
 
     std::shared_ptr<Neighborhood> make()
@@ -51,8 +50,6 @@ protected:
         return neighborhood;
     }
 
-    PlatformFakes fakes;
-    GlobalSettings* settings = nullptr;
     std::shared_ptr<Space> space;
     std::unique_ptr<Swarm> swarm;
     std::shared_ptr<Neighborhood> neighborhood;

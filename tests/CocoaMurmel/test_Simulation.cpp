@@ -1,5 +1,6 @@
 #include "Behavior.h"
 #include "Fakes.h"
+#include "FreshModels.h"
 #include "GlobalSettings.h"
 #include "Simulation.h"
 #include "Space.h"
@@ -15,14 +16,6 @@
 
 namespace {
 
-QStringList swarmNames(const Simulation& simulation)
-{
-    QStringList names;
-    for (Swarm* swarm : simulation.swarmsArray())
-        names.append(swarm->swarmName());
-    return names;
-}
-
 QStringList buttonTitles(const Simulation& simulation)
 {
     QStringList titles;
@@ -32,29 +25,23 @@ QStringList buttonTitles(const Simulation& simulation)
 }
 
 // Fresh settings with one space and a fresh name register; the window sized as on screen.
-class SimulationTest : public ::testing::Test {
+class SimulationTest : public FreshModelsTest {
 protected:
     void SetUp() override
     {
-        GlobalSettings::destroy();
-        settings = GlobalSettings::sharedGlobalSettings();
-        Behavior::resetBehaviorNames();
+        FreshModelsTest::SetUp();
         space = settings->addDefaultSpace();
         simulation = std::make_unique<Simulation>();
         simulation->simulationWindow()->resize(520, 900);
         simulation->simulationWindow()->show();
         fakes.sink.clear();
     }
-    void TearDown() override
+    void dropModels() override
     {
         simulation.reset();
         space.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GlobalSettings::destroy();
     }
 
-    PlatformFakes fakes;
-    GlobalSettings* settings = nullptr;
     std::shared_ptr<Space> space;
     std::unique_ptr<Simulation> simulation;
 };

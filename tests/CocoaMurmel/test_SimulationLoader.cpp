@@ -1,5 +1,6 @@
 #include "Behavior.h"
 #include "Fakes.h"
+#include "FreshModels.h"
 #include "GlobalSettings.h"
 #include "Neighborhood.h"
 #include "Simulation.h"
@@ -74,40 +75,17 @@ OSCMessage show(const QString& swarm, bool oriented, const QList<OSCValue>& agen
     return on(swarm, "/ShowSwarm", arguments);
 }
 
-QStringList behaviorNames(const QList<Behavior*>& behaviors)
-{
-    QStringList names;
-    for (const Behavior* behavior : behaviors)
-        names.append(behavior->behaviorName());
-    return names;
-}
-
-QStringList spaceNames(const GlobalSettings& settings)
-{
-    QStringList names;
-    for (const std::shared_ptr<Space>& space : settings.spacesArray())
-        names.append(space->spaceName());
-    return names;
-}
-
 // Fresh settings (one default space, as after a launch), an empty simulation, nothing recorded.
-class SimulationLoaderTest : public ::testing::Test {
+class SimulationLoaderTest : public FreshModelsTest {
 protected:
     void SetUp() override
     {
-        GlobalSettings::destroy();
-        settings = GlobalSettings::sharedGlobalSettings();
-        Behavior::resetBehaviorNames();
+        FreshModelsTest::SetUp();
         settings->addDefaultSpace();
         simulation = std::make_unique<Simulation>();
         fakes.sink.clear();
     }
-    void TearDown() override
-    {
-        simulation.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GlobalSettings::destroy();
-    }
+    void dropModels() override { simulation.reset(); }
 
     SimulationFile readFixture(const char* name)
     {
@@ -116,8 +94,6 @@ protected:
         return reading.file.value_or(SimulationFile{});
     }
 
-    PlatformFakes fakes;
-    GlobalSettings* settings = nullptr;
     std::unique_ptr<Simulation> simulation;
 };
 
@@ -401,14 +377,32 @@ TEST_F(SimulationLoaderTest, SenderStaysWhenNoneIsNamedOrTheUserKeepsIt)
     SimulationLoader::buildSettingsFromXML(*unnamed.file, *settings);
     EXPECT_EQ(settings->oscSenderPort(), 7500);
 
-    const SimulationFileReading named =
-        readText(inConfig(kMinimal + "<Communication><Senders><Sender name=\"sender\" ip=\"127.0.0.1\" port=\"9000\"/>"
-                                     "</Senders></Communication>"));
-    ASSERT_TRUE(named.file);
-    fakes.sink.clear();
-    SimulationLoader::buildSettingsFromXML(*named.file, *settings, false);
-    EXPECT_EQ(settings->oscSenderPort(), 7500);
-    EXPECT_FALSE(fakes.sink.addresses().contains("/AddSender"));
+    // The user keeps the current sender: the visualisation, which restored the file's, gets the
+    // kept one back, unless the file's is that very one.
+    struct Case {
+        const char* port;
+        QList<OSCMessage> sent;
+    };
+    const QList<OSCValue> kept = {QString("sender"), QString("127.0.0.1"), 7500, QString("UDP"), QString("OSC")};
+    const Case cases[] = {
+        {"9000", {message("/RemoveSender", {QString("sender")}), message("/AddSender", kept)}},
+        {"7500", {}},
+    };
+    for (const Case& c : cases) {
+        const SimulationFileReading named = readText(
+            inConfig(kMinimal + "<Communication><Senders><Sender name=\"sender\" ip=\"127.0.0.1\" port=\"" + c.port
+                     + "\"/></Senders></Communication>"));
+        ASSERT_TRUE(named.file);
+        fakes.sink.clear();
+        SimulationLoader::buildSettingsFromXML(*named.file, *settings, false);
+        EXPECT_EQ(settings->oscSenderPort(), 7500);
+        QList<OSCMessage> senderMessages;
+        for (const OSCMessage& m : fakes.sink.messages) {
+            if (m.address.contains("Sender"))
+                senderMessages.append(m);
+        }
+        EXPECT_EQ(senderMessages, c.sent) << c.port;
+    }
 }
 
 TEST_F(SimulationLoaderTest, SwarmsBeyondTheFifthAreLeftOutAndNamed)

@@ -1,5 +1,6 @@
 #include "Behavior.h"
 #include "Fakes.h"
+#include "FreshModels.h"
 #include "GlobalSettings.h"
 #include "MultipleView.h"
 #include "Neighborhood.h"
@@ -56,32 +57,20 @@ OSCMessage assign(const QString& space)
     return on("/AssignNeighbors", {QString("position"), space, 1, 1.7f, 4});
 }
 
-QStringList names(const QList<Behavior*>& behaviors)
-{
-    QStringList result;
-    for (Behavior* b : behaviors)
-        result.append(b->behaviorName());
-    return result;
-}
-
 // Fresh settings with one space, a fresh name register and swarm number 1.
-class SwarmTest : public ::testing::Test {
+class SwarmTest : public FreshModelsTest {
 protected:
     void SetUp() override
     {
-        GlobalSettings::destroy();
-        settings = GlobalSettings::sharedGlobalSettings();
-        Behavior::resetBehaviorNames();
+        FreshModelsTest::SetUp();
         space = settings->addDefaultSpace();
         swarm = std::make_unique<Swarm>(1);
         fakes.sink.clear();
     }
-    void TearDown() override
+    void dropModels() override
     {
         swarm.reset();
         space.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GlobalSettings::destroy();
     }
     void setUpDefault()
     {
@@ -90,8 +79,6 @@ protected:
         swarm->initNeighborhoods();
     }
 
-    PlatformFakes fakes;
-    GlobalSettings* settings = nullptr;
     std::shared_ptr<Space> space;
     std::unique_ptr<Swarm> swarm;
 };
@@ -163,7 +150,7 @@ TEST_F(SwarmTest, DefaultSwarmSendsItsFullStartUpSequence)
     ASSERT_EQ(fakes.sink.messages.size(), expected.size()) << fakes.sink.addresses().join(' ').toStdString();
     for (qsizetype i = 0; i < expected.size(); ++i)
         EXPECT_EQ(fakes.sink.messages[i], expected[i]) << "message " << i;
-    EXPECT_EQ(names(swarm->behaviorArray()), QStringList({"Randomize", "Damping", "BoundaryRepulsion", "Acceleration"}));
+    EXPECT_EQ(behaviorNames(swarm->behaviorArray()), QStringList({"Randomize", "Damping", "BoundaryRepulsion", "Acceleration"}));
     EXPECT_TRUE(swarm->hasBehaviors());
     EXPECT_FALSE(swarm->hasNeighborhoodBehaviors());
     EXPECT_EQ(swarm->behaviorView()->subviews().size(), 4);
@@ -281,7 +268,7 @@ TEST_F(SwarmTest, BehaviourInsertionKeepsTheLastInPlace)
     swarm->addBehavior(Behavior::createWithClassIndex(2, swarm.get(), false), -1);
     swarm->addBehavior(Behavior::createWithClassIndex(3, swarm.get(), false), 99);  // beyond: appended
     swarm->addBehavior(Behavior::createWithClassIndex(4, swarm.get(), false), 0);
-    EXPECT_EQ(names(swarm->behaviorArray()), QStringList({"Damping", "BoundaryWrap", "BoundaryMirror", "Circular"}));
+    EXPECT_EQ(behaviorNames(swarm->behaviorArray()), QStringList({"Damping", "BoundaryWrap", "BoundaryMirror", "Circular"}));
     EXPECT_EQ(swarm->behaviorView()->subviews().first(), swarm->behaviorArray().first()->guiView());
     EXPECT_EQ(swarm->addBehavior(nullptr, 0), nullptr);
     EXPECT_EQ(swarm->removeBehavior(first).get() != nullptr, true);
@@ -299,7 +286,7 @@ TEST_F(SwarmTest, SheetsAddTheChosenBehaviourOnOKOnly)
     swarm->addBehaviorSheetOK();
     EXPECT_FALSE(swarm->addBehaviorSheet()->isVisible());
     EXPECT_EQ(fakes.sink.messages.first(), addBehavior("Circular", "position", "force"));
-    EXPECT_EQ(names(swarm->behaviorArray()),
+    EXPECT_EQ(behaviorNames(swarm->behaviorArray()),
               QStringList({"Randomize", "Damping", "BoundaryRepulsion", "Circular", "Acceleration"}));
 
     fakes.sink.clear();
