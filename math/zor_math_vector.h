@@ -53,8 +53,10 @@ inline T convertElement(S pValue)
 
 } // namespace detail
 
-/// A vector of run-time dimension owning a heap array of exactly dim()
-/// elements (never a null pointer, also for dimension 0). Copies are deep; the
+/// A vector of run-time dimension owning an array of exactly dim() elements
+/// (never a null pointer, also for dimension 0); a vector of numbers of up to
+/// sInlineDim elements keeps them inside itself, so that the many small
+/// vectors of the space library cost no heap block each. Copies are deep; the
 /// dimension changes only through setDim, never through assignment. Misuse (an
 /// index past the end, unequal dimensions) throws MathException before anything
 /// changes.
@@ -134,9 +136,17 @@ public:
     /// digits and a blank, then "]"; no line end.
     QString info() const;
 
+    /// Largest dimension held without a heap array.
+    static constexpr unsigned int sInlineDim = std::is_arithmetic<T>::value ? 4u : 0u;
+
 protected:
     // declared exceptions: MathException (unequal dimensions)
     void checkDim(const Vector<T>& pVector, const char* pFunction, int pLine) const;
+
+    // room for pDim elements: the inline buffer when they fit, else a heap array
+    T* allocate(unsigned int pDim);
+    // gives back an array of allocate() that mValues no longer uses
+    void release(T* pValues);
 
     T* mValues;
     unsigned int mDim;
@@ -147,7 +157,26 @@ protected:
 private:
     // the bounds check of both element operators; declared exceptions: MathException
     void checkIndex(unsigned int pIndex) const;
+
+    static constexpr unsigned int sInlineSlots = (sInlineDim == 0u) ? 1u : sInlineDim;
+    using InlineBuffer = typename std::conditional<(sInlineDim != 0u), T[sInlineSlots], char[1]>::type;
+    InlineBuffer mInline;
 };
+
+template <typename T>
+T* Vector<T>::allocate(unsigned int pDim)
+{
+    if (pDim <= sInlineDim)
+        return reinterpret_cast<T*>(mInline);
+    return new T[pDim];
+}
+
+template <typename T>
+void Vector<T>::release(T* pValues)
+{
+    if (pValues != reinterpret_cast<T*>(mInline))
+        delete[] pValues;
+}
 
 template <typename T>
 unsigned int Vector<T>::sDim = 3;
@@ -157,43 +186,47 @@ Vector<T>::Vector()
     : mValues(nullptr)
     , mDim(sDim)
 {
-    mValues = new T[mDim];
+    mValues = allocate(mDim);
     for (unsigned int i = 0; i < mDim; ++i)
         mValues[i] = T(0);
 }
 
 template <typename T>
 Vector<T>::Vector(unsigned int pDim)
-    : mValues(new T[pDim])
+    : mValues(nullptr)
     , mDim(pDim)
 {
+    mValues = allocate(mDim);
     for (unsigned int i = 0; i < mDim; ++i)
         mValues[i] = T(0);
 }
 
 template <typename T>
 Vector<T>::Vector(unsigned int pDim, T pValue)
-    : mValues(new T[pDim])
+    : mValues(nullptr)
     , mDim(pDim)
 {
+    mValues = allocate(mDim);
     for (unsigned int i = 0; i < mDim; ++i)
         mValues[i] = pValue;
 }
 
 template <typename T>
 Vector<T>::Vector(unsigned int pDim, const T* pValues)
-    : mValues(new T[pDim])
+    : mValues(nullptr)
     , mDim(pDim)
 {
+    mValues = allocate(mDim);
     for (unsigned int i = 0; i < mDim; ++i)
         mValues[i] = pValues[i];
 }
 
 template <typename T>
 Vector<T>::Vector(const Vector<T>& pVector)
-    : mValues(new T[pVector.mDim])
+    : mValues(nullptr)
     , mDim(pVector.mDim)
 {
+    mValues = allocate(mDim);
     for (unsigned int i = 0; i < mDim; ++i)
         mValues[i] = pVector.mValues[i];
 }
@@ -201,9 +234,10 @@ Vector<T>::Vector(const Vector<T>& pVector)
 template <typename T>
 template <typename S>
 Vector<T>::Vector(const Vector<S>& pVector)
-    : mValues(new T[pVector.mDim])
+    : mValues(nullptr)
     , mDim(pVector.mDim)
 {
+    mValues = allocate(mDim);
     for (unsigned int i = 0; i < mDim; ++i)
         mValues[i] = detail::convertElement<T>(pVector.mValues[i]);
 }
@@ -211,7 +245,7 @@ Vector<T>::Vector(const Vector<S>& pVector)
 template <typename T>
 Vector<T>::~Vector()
 {
-    delete[] mValues;
+    release(mValues);
 }
 
 template <typename T>
@@ -262,13 +296,18 @@ void Vector<T>::setDim(unsigned int pDim)
 {
     if (pDim == mDim)
         return;
-    T* values = new T[pDim];
+    // from inline to inline the kept elements stay where they are
+    T* values = allocate(pDim);
     const unsigned int kept = pDim < mDim ? pDim : mDim;
-    for (unsigned int i = 0; i < kept; ++i)
-        values[i] = mValues[i];
+    if (values != mValues)
+    {
+        for (unsigned int i = 0; i < kept; ++i)
+            values[i] = mValues[i];
+    }
     for (unsigned int i = kept; i < pDim; ++i)
         values[i] = T(0);
-    delete[] mValues;
+    if (values != mValues)
+        release(mValues);
     mValues = values;
     mDim = pDim;
 }

@@ -491,6 +491,19 @@ std::string runName(const std::string& pVariant, unsigned int pCount, bool pRepl
     return "update/" + pVariant + "/agents:" + std::to_string(pCount) + "/replace:" + (pReplace ? "1" : "0");
 }
 
+// The registered name of a run: the library appends settings such as "/repeats:5",
+// "/min_time:0.050" or "/iterations:3" to it, which runName() does not know.
+std::string variantName(const std::string& pRunName)
+{
+    std::string name = pRunName;
+    for (const char* setting : {"/repeats:", "/min_time:", "/min_warmup_time:", "/iterations:", "/real_time", "/manual_time", "/threads:"})
+    {
+        const std::size_t at = name.find(setting);
+        if (at != std::string::npos) name.erase(at);
+    }
+    return name;
+}
+
 // Passes everything to the console and keeps each run's real time for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -502,7 +515,7 @@ public:
             if (run.error_occurred) continue;
             // the fastest of repeated runs: the one least disturbed by other load on the machine
             if (run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.run_name.function_name;
+            const std::string name = variantName(run.benchmark_name());
             auto found = mTimes.find(name);
             if (found == mTimes.end() || run.GetAdjustedRealTime() < found->second) mTimes[name] = run.GetAdjustedRealTime();
         }
@@ -521,14 +534,14 @@ private:
 const unsigned int sCounts[] = {1000, 10000, 100000};
 const unsigned int sBruteForceLimit = 10000;
 
-// Milliseconds; five runs of each variant (one at 100 000 agents, whose set-up alone takes
-// long: a space finds its members by linear search), unless the repetitions are given.
+// Milliseconds; five runs of each variant (three at 100 000 agents, where one update alone
+// takes about a second), unless the repetitions are given.
 bool sRepetitionsGiven = false;
 
 void configure(benchmark::internal::Benchmark* pBenchmark, unsigned int pCount)
 {
     pBenchmark->Unit(benchmark::kMillisecond);
-    if (!sRepetitionsGiven) pBenchmark->Repetitions(pCount >= 100000 ? 1 : 5);
+    if (!sRepetitionsGiven) pBenchmark->Repetitions(pCount >= 100000 ? 3 : 5);
 }
 
 }

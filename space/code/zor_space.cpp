@@ -44,20 +44,12 @@ const Vector<float>& Space::maxPos() const
 
 bool Space::checkObject(SpaceObject* pObject) const
 {
-    for (const SpaceProxyObject* proxy : mObjects)
-    {
-        if (proxy->spaceObject() == pObject) return true;
-    }
-    return false;
+    return mProxies.contains(pObject);
 }
 
 SpaceProxyObject* Space::object(SpaceObject* pObject)
 {
-    for (SpaceProxyObject* proxy : mObjects)
-    {
-        if (proxy->spaceObject() == pObject) return proxy;
-    }
-    return NULL;
+    return mProxies.value(pObject, NULL);
 }
 
 void Space::addObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNeighborGroupAlg)
@@ -69,7 +61,9 @@ void Space::addObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNe
 
     NeighborGroup* group = new NeighborGroup(pObject, this, pVisible, pNeighborGroupAlg);
     pObject->addNeighborGroup(group);
-    mObjects.append(new SpaceProxyObject(pObject, group));
+    SpaceProxyObject* proxy = new SpaceProxyObject(pObject, group);
+    mObjects.append(proxy);
+    mProxies.insert(pObject, proxy);
 }
 
 void Space::setObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNeighborGroupAlg)
@@ -90,18 +84,14 @@ void Space::removeObject(SpaceObject* pObject)
 
 void Space::removeMember(SpaceObject* pObject, bool pRemoveRelationsToIt)
 {
-    const qsizetype index = [&]() -> qsizetype {
-        for (qsizetype i = 0; i < mObjects.size(); ++i)
-        {
-            if (mObjects.at(i)->spaceObject() == pObject) return i;
-        }
-        return -1;
-    }();
-    if (index < 0) return;
+    const auto found = mProxies.find(pObject);
+    if (found == mProxies.end()) return;
+    SpaceProxyObject* proxy = found.value();
+    mProxies.erase(found);
+    // the list keeps the order members joined in
+    mObjects.removeAt(mObjects.indexOf(proxy));
 
-    SpaceProxyObject* proxy = mObjects.at(index);
     NeighborGroup* group = proxy->neighborGroup();
-    mObjects.removeAt(index);
     pObject->removeNeighborGroup(group);
     delete proxy;
     delete group;

@@ -1,6 +1,7 @@
 #ifndef ZOR_SPACE_H
 #define ZOR_SPACE_H
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -64,6 +65,8 @@ protected:
     QString mName;
     SpaceAlg* mSpaceAlg;
     QVector<SpaceProxyObject*> mObjects;
+    // the proxy of each member, so that membership needs no search of mObjects
+    QHash<const SpaceObject*, SpaceProxyObject*> mProxies;
     QVector<SpaceProxyObject*> mVisibleObjects;
     QVector<SpaceProxyObject*> mNeighborObjects;
     // box widened by the members of a growing space; kept between updates

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <typeinfo>
 
@@ -54,12 +56,70 @@ void KDTreeAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
         std::memcpy(points + i * dimension, mTreePositions[i], dimension * sizeof(float));
     }
     mTree->build();
+    mPointObjects.resize(count);
+    for (std::size_t t = 0; t < count; ++t) mPointObjects[t] = mTreeObjects[mTree->listPosition(t)];
+}
+
+namespace
+{
+
+// Members that many lie scattered over far more memory than the caches hold.
+const int sSpatialOrderThreshold = 4096;
+
+// the positions of the list along a Morton curve over their box (up to three axes)
+void spatialOrder(const QVector<SpaceProxyObject*>& pObjects, unsigned int pDim, std::vector<std::pair<uint32_t, unsigned int>>& pOrder)
+{
+    const unsigned int axes = pDim < 3 ? pDim : 3;
+    const std::size_t count = static_cast<std::size_t>(pObjects.size());
+    float low[3] = {0, 0, 0}, scale[3] = {0, 0, 0};
+    for (unsigned int a = 0; a < axes; ++a)
+    {
+        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const float v = pObjects[i]->position().values()[a];
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+        }
+        low[a] = lo;
+        scale[a] = hi > lo && std::isfinite(hi - lo) ? 1023.0f / (hi - lo) : 0.0f;
+    }
+    pOrder.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const float* position = pObjects[i]->position().values();
+        uint32_t key = 0;
+        for (unsigned int a = 0; a < axes; ++a)
+        {
+            const float cell = (position[a] - low[a]) * scale[a];
+            const uint32_t c = cell >= 0.0f && cell <= 1023.0f ? static_cast<uint32_t>(cell) : 0u;
+            for (unsigned int bit = 0; bit < 10; ++bit) key |= ((c >> bit) & 1u) << (bit * axes + a);
+        }
+        pOrder[i] = std::make_pair(key, static_cast<unsigned int>(i));
+    }
+    std::sort(pOrder.begin(), pOrder.end());
+}
+
 }
 
 void KDTreeAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
 {
-    for (SpaceProxyObject* proxyObject : pObjects)
+    // A plain policy touches nothing but its own list, so while every member has one, the order
+    // in which they are served is not seen; serving neighbours one after the other keeps the
+    // tree, the points and their objects in the caches.
+    bool plain = pObjects.size() >= sSpatialOrderThreshold && !mTreeObjects.empty();
+    for (qsizetype i = 0; plain && i < pObjects.size(); ++i)
     {
+        const NeighborGroupAlg* policy = pObjects[i]->neighborGroup()->neighborGroupAlg();
+        plain = policy != NULL && typeid(*policy) == typeid(NeighborGroupAlg);
+    }
+    if (plain) spatialOrder(pObjects, dim(), mQueryOrder);
+    else mQueryOrder.clear();
+
+    const qsizetype count = pObjects.size();
+    for (qsizetype k = 0; k < count; ++k)
+    {
+        SpaceProxyObject* proxyObject = pObjects[plain ? static_cast<qsizetype>(mQueryOrder[k].second) : k];
         proxyObject->removeNeighbors();
         if (mTreeObjects.empty()) continue;
 
@@ -81,27 +141,62 @@ void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
     const std::size_t size = mResult.size();
     const int maxCount = pProxyObject->maxNeighborCount();
     std::size_t sorted = maxCount >= 0 ? std::min(size, static_cast<std::size_t>(maxCount) + 1) : size;
+    // a short list is put in order at once: cheaper than a partial sort's heap
+    if (size <= 32) sorted = size;
     if (sorted == size) std::sort(begin, mResult.end());
     else std::partial_sort(begin, begin + sorted, mResult.end());
-    // the policy reads each candidate and its position: fetch them all at once, not one by one
-    for (std::size_t i = 0; i < sorted && i < 32; ++i)
+    NeighborGroup* group = pProxyObject->neighborGroup();
+    const NeighborGroupAlg* policy = group->neighborGroupAlg();
+    const bool plain = policy != NULL && typeid(*policy) == typeid(NeighborGroupAlg);
+    const bool bounded = plain && pProxyObject->neighborRadius() >= 0.0f;
+    if (!plain)
     {
-        __builtin_prefetch(mTreeObjects[mResult[i].second]);
-        __builtin_prefetch(mTreePositions[mResult[i].second]);
+        // such a policy reads each candidate and its position: fetch them all at once
+        for (std::size_t i = 0; i < sorted && i < 32; ++i)
+        {
+            __builtin_prefetch(mPointObjects[mResult[i].point]);
+            __builtin_prefetch(mTreePositions[mResult[i].position]);
+        }
     }
+
+    // A policy of exactly the base class is handed the hit's distance and the direction from
+    // the tree's copy of the points: the same differences, sum and root as its own measure,
+    // without reading the candidate's object. Other policies measure in their own way.
+    const float* own = pProxyObject->position().values();
+    const unsigned int dimension = dim();
+    if (mDirection.dim() != dimension) mDirection.setDim(dimension);
+    float* direction = mDirection.values();
 
     SpaceObject* object = pProxyObject->spaceObject();
     for (std::size_t i = 0; i < size; ++i)
     {
+        // A full plain list refuses every hit farther than its last relation; once the nearest
+        // hit left is farther, so are all others. Before the rest is put in order, the farthest
+        // hit in order bounds it from below. (Only the range query's hits are all measured;
+        // the hits of an unlimited radius may stand for positions the policy cannot measure.)
+        const bool fullPlain = bounded && maxCount > 0 && group->neighborCount() >= static_cast<unsigned int>(maxCount);
         if (i == sorted)
         {
+            if (fullPlain && mResult[sorted - 1].distance > group->neighborRelations().constLast()->distance()) break;
             std::sort(begin + sorted, mResult.end());
             sorted = size;
         }
-        SpaceObject* candidate = mTreeObjects[mResult[i].second];
+        if (fullPlain && mResult[i].distance > group->neighborRelations().constLast()->distance()) break;
+        const KDTreeHit& hit = mResult[i];
+        SpaceObject* candidate = mPointObjects[hit.point];
         if (candidate == object) continue;
         if (pProxyObject->neighborListFull()) break;
-        pProxyObject->addNeighbor(candidate);
+        const float distance = hit.distance;
+        if (plain && std::isfinite(distance))
+        {
+            const float* point = mTree->point(hit.point);
+            for (unsigned int d = 0; d < dimension; ++d) direction[d] = point[d] - own[d];
+            pProxyObject->addNeighbor(candidate, distance, mDirection);
+        }
+        else
+        {
+            pProxyObject->addNeighbor(candidate);
+        }
     }
 }
 

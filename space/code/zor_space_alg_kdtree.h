@@ -1,6 +1,7 @@
 #ifndef ZOR_SPACE_ALG_KDTREE_H
 #define ZOR_SPACE_ALG_KDTREE_H
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,6 +23,16 @@ namespace space
 class KDTreeIndex;
 class SpaceNeighborRelation;
 class SpaceObject;
+
+// One hit of a range query: its distance, its position in the visible list (which orders ties)
+// and its position in the tree's own order of the points.
+struct KDTreeHit
+{
+    float distance;
+    unsigned int position;
+    unsigned int point;
+    bool operator<(const KDTreeHit& pHit) const { return distance < pHit.distance || (distance == pHit.distance && position < pHit.position); }
+};
 
 // Exact radius search: a k-d tree rebuilt from the visible members at every update and one
 // range query per searched member. Hits within the member's radius (a negative radius: every
@@ -57,8 +68,14 @@ protected:
     // the visible member behind each point of the tree, and where its position lies
     std::vector<SpaceObject*> mTreeObjects;
     std::vector<const float*> mTreePositions;
-    // hits of the query in progress: distance and position in mTreeObjects
-    std::vector<std::pair<float, unsigned int>> mResult;
+    // the same members in the tree's order of the points, which keeps neighbours close in memory
+    std::vector<SpaceObject*> mPointObjects;
+    // hits of the query in progress
+    std::vector<KDTreeHit> mResult;
+    // the order in which the members of a large list are served (see updateNeighbors)
+    std::vector<std::pair<uint32_t, unsigned int>> mQueryOrder;
+    // a hit's direction for the policy
+    zor::math::Vector<float> mDirection;
 };
 
 // Approximate k-nearest search: an ANN tree built over the visible members at every update and

@@ -15,6 +15,8 @@
 
 #include <nanoflann.hpp>
 
+#include "zor_space_alg_kdtree.h"
+
 namespace zor
 {
 namespace space
@@ -27,7 +29,7 @@ namespace space
 class KDTreeIndex
 {
 public:
-    using Hits = std::vector<std::pair<float, unsigned int>>;
+    using Hits = std::vector<KDTreeHit>;
 
     // a tree specialised for the dimension where that saves work per query
     static std::unique_ptr<KDTreeIndex> create(unsigned int pDim);
@@ -50,15 +52,19 @@ public:
         arrange();
         buildTree();
     }
-    // appends (distance, list position) of every point at a distance of at most pRadius (>= 0)
+    // a point in the tree's order and its position in the list, once built
+    const float* point(std::size_t pPoint) const { return mPoints.data() + pPoint * mDim; }
+    unsigned int listPosition(std::size_t pPoint) const { return mListPosition[pPoint]; }
+    // appends every point at a distance of at most pRadius (>= 0)
     virtual void withinRadius(const float* pQuery, float pRadius, Hits& pHits) const = 0;
 
-    // appends (distance, list position) of every point; an undefined distance counts as infinite
+    // appends every point, in the tree's order (the hits are sorted by distance and list
+    // position afterwards); an undefined distance counts as infinite
     void all(const float* pQuery, Hits& pHits) const
     {
         for (std::size_t index = 0; index < mCount; ++index)
         {
-            const float* p = mListPoints.data() + index * mDim;
+            const float* p = mPoints.data() + index * mDim;
             float sum = 0.0f;
             for (unsigned int d = 0; d < mDim; ++d)
             {
@@ -66,7 +72,7 @@ public:
                 sum += delta * delta;
             }
             const float distance = std::sqrt(sum);
-            pHits.emplace_back(std::isnan(distance) ? std::numeric_limits<float>::infinity() : distance, static_cast<unsigned int>(index));
+            pHits.push_back(KDTreeHit{std::isnan(distance) ? std::numeric_limits<float>::infinity() : distance, mListPosition[index], static_cast<unsigned int>(index)});
         }
     }
 
@@ -181,7 +187,7 @@ private:
         bool addPoint(float pSquaredDistance, uint32_t pIndex)
         {
             const float distance = std::sqrt(pSquaredDistance);
-            if (distance <= radius) hits.emplace_back(distance, listPosition[pIndex]);
+            if (distance <= radius) hits.push_back(KDTreeHit{distance, listPosition[pIndex], pIndex});
             return true;
         }
 

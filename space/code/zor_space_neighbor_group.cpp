@@ -73,30 +73,32 @@ bool NeighborGroupAlg::acceptable(float pDistance) const
     return true;
 }
 
-bool NeighborGroupAlg::insert(SpaceNeighborRelation* pRelation)
+qsizetype NeighborGroupAlg::insertPosition(float pDistance) const
+{
+    const QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
+    const qsizetype count = relations.size();
+    if (count == 0) return 0;
+    SpaceNeighborRelation* const* data = relations.constData();
+    // in front of an equally far first one, else behind the last one not farther
+    if (data[0]->mDistance >= pDistance) return 0;
+    qsizetype index = count - 1;
+    while (index > 0 && data[index]->mDistance > pDistance) --index;
+    return index + 1;
+}
+
+void NeighborGroupAlg::place(SpaceNeighborRelation* pRelation, qsizetype pPosition)
 {
     QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
-    const qsizetype count = relations.size();
-    if (count == 0)
-    {
-        relations.append(pRelation);
-        return true;
-    }
+    relations.append(pRelation);
+    SpaceNeighborRelation** data = relations.data();
+    for (qsizetype index = relations.size() - 1; index > pPosition; --index) data[index] = data[index - 1];
+    data[pPosition] = pRelation;
+}
 
-    const float distance = pRelation->mDistance;
-    SpaceNeighborRelation* const* data = relations.constData();
-    if (data[0]->mDistance >= distance)
-    {
-        relations.prepend(pRelation);
-    }
-    else
-    {
-        // behind the last relation not farther than the candidate; data[0] is nearer
-        qsizetype index = count - 1;
-        while (index > 0 && data[index]->mDistance > distance) --index;
-        relations.insert(index + 1, pRelation);
-    }
-
+bool NeighborGroupAlg::insert(SpaceNeighborRelation* pRelation)
+{
+    place(pRelation, insertPosition(pRelation->mDistance));
+    QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
     if (mMaxNeighborCount > 0 && relations.size() > mMaxNeighborCount)
     {
         SpaceNeighborRelation* last = relations.takeLast();
@@ -106,10 +108,31 @@ bool NeighborGroupAlg::insert(SpaceNeighborRelation* pRelation)
     return true;
 }
 
+SpaceNeighborRelation* NeighborGroupAlg::acceptedRelation(float pDistance, qsizetype& pPosition)
+{
+    pPosition = insertPosition(pDistance);
+    QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
+    if (mMaxNeighborCount > 0 && relations.size() == mMaxNeighborCount)
+    {
+        // A full list: a candidate that would land behind the last one is trimmed again at
+        // once, and otherwise the last one makes room, so its relation is refilled.
+        if (pPosition == relations.size()) return NULL;
+        return relations.takeLast();
+    }
+    return spareRelation();
+}
+
 SpaceNeighborRelation* NeighborGroupAlg::spareRelation()
 {
     if (mSpareRelations.isEmpty()) return new SpaceNeighborRelation(mNeighborDirection.dim());
     return mSpareRelations.takeLast();
+}
+
+void NeighborGroupAlg::appendRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim)
+{
+    SpaceNeighborRelation* relation = spareRelation();
+    relation->reset(pObject, pNeighborObject, pDistance, pDirection, pDim);
+    mNeighborGroup->mNeighborRelations.append(relation);
 }
 
 void NeighborGroupAlg::recycle(SpaceNeighborRelation* pRelation)
@@ -140,9 +163,12 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
 
     if (acceptable(distance) == false) return false;
 
-    SpaceNeighborRelation* relation = spareRelation();
+    qsizetype at = 0;
+    SpaceNeighborRelation* relation = acceptedRelation(distance, at);
+    if (relation == NULL) return false;
     relation->reset(pObject, pNeighborObject, distance, direction, dim);
-    return insert(relation);
+    place(relation, at);
+    return true;
 }
 
 bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const Vector<float>& pDirection)
@@ -154,9 +180,12 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
 
     if (acceptable(pDistance) == false) return false;
 
-    SpaceNeighborRelation* relation = spareRelation();
+    qsizetype at = 0;
+    SpaceNeighborRelation* relation = acceptedRelation(pDistance, at);
+    if (relation == NULL) return false;
     relation->reset(pObject, pNeighborObject, pDistance, pDirection.values(), pDirection.dim());
-    return insert(relation);
+    place(relation, at);
+    return true;
 }
 
 bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighborObject, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance)

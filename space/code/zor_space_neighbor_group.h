@@ -22,6 +22,9 @@ class NeighborGroup;
 // keeps the relations it took out of the list for reuse, so steady updates allocate nothing.
 class NeighborGroupAlg
 {
+    // writes the relations it chose on the policy's behalf (see appendRelation)
+    friend class NTreeVisitor;
+
 public:
     NeighborGroupAlg(float pNeighborRadius, int pMaxNeighborCount, bool pReplaceNeighborMode);
     NeighborGroupAlg();
@@ -56,9 +59,18 @@ public:
 protected:
     // radius and count tests of a measured candidate; true when it may be inserted
     bool acceptable(float pDistance) const;
+    // where a relation of this distance enters the sorted list
+    qsizetype insertPosition(float pDistance) const;
+    // puts a relation into the list at a position of insertPosition()
+    void place(SpaceNeighborRelation* pRelation, qsizetype pPosition);
     // sorted insertion and trim of an accepted relation; false when the trim took it out again
     bool insert(SpaceNeighborRelation* pRelation);
+    // the relation to refill for an accepted candidate and its position; null when the trim of
+    // a full list would take it out again at once
+    SpaceNeighborRelation* acceptedRelation(float pDistance, qsizetype& pPosition);
     SpaceNeighborRelation* spareRelation();
+    // appends a relation behind the others, for a search that made this policy's choice itself
+    void appendRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim);
     void recycle(SpaceNeighborRelation* pRelation);
 
     float mNeighborRadius;

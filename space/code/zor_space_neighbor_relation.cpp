@@ -12,10 +12,11 @@ const QString SpaceNeighborRelation::sClassName = "SpaceNeighborRelation";
 SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject)
     : mObject(pObject)
     , mNeighborObject(pNeighborObject)
+    , mDistance(0.0)
     , mValue(pNeighborObject->position() - pObject->position())
     , mDirection(mValue)
-    , mDistance(mDirection.length())
 {
+    mDistance = mDirection.length();
     assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
     assert(mObject->dim() == mNeighborObject->dim() && "space object and neighbor must have identical dimension");
 }
@@ -23,9 +24,9 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
 SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const Vector<float>& pDirection)
     : mObject(pObject)
     , mNeighborObject(pNeighborObject)
+    , mDistance(pDistance)
     , mValue(pDirection)
     , mDirection(pDirection)
-    , mDistance(pDistance)
 {
     assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
 }
@@ -33,9 +34,9 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
 SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance)
     : mObject(pObject)
     , mNeighborObject(pNeighborObject)
+    , mDistance(pDistance)
     , mValue(pValue)
     , mDirection(pDirection)
-    , mDistance(pDistance)
 {
     assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
 }
@@ -43,17 +44,17 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
 SpaceNeighborRelation::SpaceNeighborRelation(unsigned int pDim)
     : mObject(NULL)
     , mNeighborObject(NULL)
+    , mDistance(0.0)
     , mValue(pDim)
     , mDirection(pDim)
-    , mDistance(0.0)
 {}
 
 SpaceNeighborRelation::SpaceNeighborRelation()
     : mObject(NULL)
     , mNeighborObject(NULL)
+    , mDistance(0.0)
     , mValue(1)
     , mDirection(1)
-    , mDistance(0.0)
 {}
 
 SpaceNeighborRelation::~SpaceNeighborRelation()

@@ -56,9 +56,10 @@ protected:
 
     SpaceObject* mObject;
     SpaceObject* mNeighborObject;
+    // next to the neighbour: the sorted insertion reads the distances of a whole list
+    float mDistance;
     zor::math::Vector<float> mValue;
     zor::math::Vector<float> mDirection;
-    float mDistance;
 };
 
 }

@@ -39,6 +39,7 @@ void NTreeNode::clear()
     mObjects.clear();
     mBorderObjectCount = 0;
     mPositions.clear();
+    mSpaceObjects.clear();
 }
 
 QString NTreeNode::info() const

@@ -15,6 +15,7 @@ namespace space
 {
 
 class SpaceProxyObject;
+class SpaceObject;
 
 // One node of an n-tree: a box split into 2^dim children at its centre. A plain record that
 // NTreeVisitor reads and writes. Owns its children array but not the children (the tree's
@@ -56,6 +57,9 @@ public:
     // the objects' positions, dim() floats each in the order of mObjects, so that a search
     // screens a leaf's candidates from one block of memory
     std::vector<float> mPositions;
+    // the objects behind the proxies, in the same order, so that a search hands a neighbour to
+    // the policy without reading its proxy
+    std::vector<SpaceObject*> mSpaceObjects;
 };
 
 std::ostream& operator<<(std::ostream& pOstream, const NTreeNode& pNode);

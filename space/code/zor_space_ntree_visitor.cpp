@@ -5,7 +5,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
+#include <limits>
 #include <typeinfo>
 
 #include "zor_space_ntree.h"
@@ -22,6 +24,30 @@ namespace space
 namespace
 {
 const unsigned int sNoChild = ~0u;
+
+// std::nextafter(pValue, -FLT_MAX) and std::nextafter(pValue, FLT_MAX), without the library
+// call for the finite values of every search
+inline float stepDown(float pValue)
+{
+    if (!(pValue > -FLT_MAX && pValue <= FLT_MAX)) return std::nextafter(pValue, -FLT_MAX);
+    if (pValue == 0.0f) return -std::numeric_limits<float>::denorm_min();
+    std::uint32_t bits;
+    std::memcpy(&bits, &pValue, sizeof bits);
+    bits = pValue > 0.0f ? bits - 1u : bits + 1u;
+    std::memcpy(&pValue, &bits, sizeof bits);
+    return pValue;
+}
+
+inline float stepUp(float pValue)
+{
+    if (!(pValue < FLT_MAX && pValue >= -FLT_MAX)) return std::nextafter(pValue, FLT_MAX);
+    if (pValue == 0.0f) return std::numeric_limits<float>::denorm_min();
+    std::uint32_t bits;
+    std::memcpy(&bits, &pValue, sizeof bits);
+    bits = pValue > 0.0f ? bits + 1u : bits - 1u;
+    std::memcpy(&pValue, &bits, sizeof bits);
+    return pValue;
+}
 }
 
 NTreeVisitor::NTreeVisitor(unsigned int pDim)
@@ -29,6 +55,7 @@ NTreeVisitor::NTreeVisitor(unsigned int pDim)
     , mCenterPos(pDim)
     , mBoxMinPos(pDim)
     , mBoxMaxPos(pDim)
+    , mDirection(pDim)
     , mNodePool(nullptr)
 {}
 
@@ -111,6 +138,7 @@ void NTreeVisitor::distribute(NTreeNode* pNode, bool pVisibleOnly)
             NTreeNode* child = children[upper | subset];
             child->mObjects.append(object);
             child->mPositions.insert(child->mPositions.end(), position, position + mDim);
+            child->mSpaceObjects.push_back(object->spaceObject());
             if (border) ++child->mBorderObjectCount;
             if (subset == 0) break;
             subset = (subset - 1) & tie;
@@ -125,10 +153,12 @@ void NTreeVisitor::setRootObjects(NTreeNode* pRoot, const QVector<SpaceProxyObje
     pRoot->mObjects.append(pObjects);
     pRoot->mBorderObjectCount = 0;
     pRoot->mPositions.clear();
+    pRoot->mSpaceObjects.clear();
     for (SpaceProxyObject* object : pObjects)
     {
         const float* position = object->position().values();
         pRoot->mPositions.insert(pRoot->mPositions.end(), position, position + mDim);
+        pRoot->mSpaceObjects.push_back(object->spaceObject());
     }
 }
 
@@ -194,6 +224,7 @@ void NTreeVisitor::buildTree(NTree& pTree, NTreeNode* pNode)
         child->mObjects.clear();
         child->mBorderObjectCount = 0;
         child->mPositions.clear();
+        child->mSpaceObjects.clear();
         pNode->mChildren[i] = child;
     }
     distribute(pNode, false);
@@ -245,6 +276,7 @@ void NTreeVisitor::updateNode(NTree& pTree, NTreeNode* pNode, bool pTestVisible)
         child->mObjects.clear();
         child->mBorderObjectCount = 0;
         child->mPositions.clear();
+        child->mSpaceObjects.clear();
     }
     setCenter(pNode);
     distribute(pNode, pTestVisible);
@@ -419,9 +451,61 @@ void NTreeVisitor::calcNeighbors(NTreeNode* pNode, SpaceProxyObject* pObject)
         mStopWhenFull = policy->maxNeighborCount() >= 0 && !policy->replaceNeighborMode();
         mNarrowWhenFull = policy->maxNeighborCount() > 0 && policy->replaceNeighborMode();
         mMaxCount = policy->maxNeighborCount();
+        mRadius = radius;
     }
 
+    // A full replacing list takes in many candidates that nearer ones push out again. Starting
+    // from an empty list, the plain policy's choice is made in the scratch below and only the
+    // final relations are written.
+    mDeferred = mNarrowWhenFull && group->neighborCount() == 0;
+    mKeptCount = 0;
     visit(pNode, pObject);
+    if (mDeferred)
+    {
+        NeighborGroupAlg* writer = group->neighborGroupAlg();
+        SpaceObject* object = pObject->spaceObject();
+        for (unsigned int k = 0; k < mKeptCount; ++k) writer->appendRelation(object, mKeptObjects[k], mKeptDistances[k], mKeptDirections.data() + std::size_t(k) * mDim, mDim);
+        mDeferred = false;
+    }
+}
+
+bool NTreeVisitor::keep(SpaceObject* pNeighborObject, float pDistance, const float* pDirection)
+{
+    // the policy's sorted insertion and trim, on the scratch
+    const unsigned int count = mKeptCount;
+    unsigned int at = 0;
+    // in front of an equally far first one, else behind the last one not farther (written as
+    // the policy's tests, which also place an undefined distance)
+    if (count > 0 && !(mKeptDistances[0] >= pDistance))
+    {
+        at = count - 1;
+        while (at > 0 && mKeptDistances[at] > pDistance) --at;
+        ++at;
+    }
+    unsigned int size = count;
+    if (count >= static_cast<unsigned int>(mMaxCount))
+    {
+        // behind the last one it is trimmed at once; otherwise the last one makes room
+        if (at == count) return false;
+        --size;
+    }
+    if (mKeptDistances.size() < std::size_t(size) + 1)
+    {
+        mKeptDistances.resize(std::size_t(size) + 1);
+        mKeptObjects.resize(std::size_t(size) + 1);
+        mKeptDirections.resize((std::size_t(size) + 1) * mDim);
+    }
+    for (unsigned int k = size; k > at; --k)
+    {
+        mKeptDistances[k] = mKeptDistances[k - 1];
+        mKeptObjects[k] = mKeptObjects[k - 1];
+        std::copy(mKeptDirections.begin() + std::size_t(k - 1) * mDim, mKeptDirections.begin() + std::size_t(k) * mDim, mKeptDirections.begin() + std::size_t(k) * mDim);
+    }
+    mKeptDistances[at] = pDistance;
+    mKeptObjects[at] = pNeighborObject;
+    std::copy(pDirection, pDirection + mDim, mKeptDirections.begin() + std::size_t(at) * mDim);
+    mKeptCount = size + 1;
+    return true;
 }
 
 void NTreeVisitor::visit(NTreeNode* pNode, SpaceProxyObject* pObject)
@@ -472,39 +556,46 @@ void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
     const unsigned int count = pNode->mObjects.size();
     // the cached positions are used only while they match the node's list
     const float* positions = pNode->mPositions.size() == std::size_t(count) * mDim ? pNode->mPositions.data() : nullptr;
+    SpaceObject* const* spaceObjects = pNode->mSpaceObjects.size() == std::size_t(count) ? pNode->mSpaceObjects.data() : nullptr;
     const float* own = pObject->position().values();
     const float* nodeMin = pNode->mMinPos.values();
     const float* nodeMax = pNode->mMaxPos.values();
     const bool border = pNode->mBorderObjectCount != 0;
     NeighborGroup* group = pObject->neighborGroup();
 
+    // A plain policy is handed the distance and direction measured here: the same differences,
+    // squares summed in the same order and square root as its own measure, without reading the
+    // candidate's object.
+    const bool measure = positions != nullptr && (mScreen || mPlainPolicy);
+    const unsigned int maxCount = static_cast<unsigned int>(mMaxCount);
+    float* direction = mDirection.values();
     for (unsigned int k = 0; k < count; ++k)
     {
         SpaceProxyObject* candidate = objects[k];
         if (candidate == pObject) continue;
         const float* position = positions != nullptr ? positions + std::size_t(k) * mDim : nullptr;
-        if (mScreen && position != nullptr)
+        float squaredLength = 0.0f;
+        if (measure)
         {
-            float squaredLength = 0.0f;
             if (mDim == 3)
             {
                 // the common case, unrolled; the same sums in the same order
-                const float dx = position[0] - own[0];
-                const float dy = position[1] - own[1];
-                const float dz = position[2] - own[2];
-                squaredLength = dx * dx;
-                squaredLength += dy * dy;
-                squaredLength += dz * dz;
+                direction[0] = position[0] - own[0];
+                direction[1] = position[1] - own[1];
+                direction[2] = position[2] - own[2];
+                squaredLength = direction[0] * direction[0];
+                squaredLength += direction[1] * direction[1];
+                squaredLength += direction[2] * direction[2];
             }
             else
             {
                 for (unsigned int d = 0; d < mDim; ++d)
                 {
-                    const float delta = position[d] - own[d];
-                    squaredLength += delta * delta;
+                    direction[d] = position[d] - own[d];
+                    squaredLength += direction[d] * direction[d];
                 }
             }
-            if (squaredLength > mScreenSquared) continue;
+            if (mScreen && squaredLength > mScreenSquared) continue;
         }
         if (border)
         {
@@ -514,7 +605,40 @@ void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
             for (unsigned int d = 0; d < mDim && !onBoundary; ++d) onBoundary = position[d] == nodeMin[d] || position[d] == nodeMax[d];
             if (onBoundary && !mOfferedBorderObjects.insert(candidate)) continue;
         }
-        if (!pObject->addNeighbor(candidate->spaceObject())) continue;
+        if (mDeferred)
+        {
+            if (!measure)
+            {
+                // the policy's measure, from the object itself
+                const float* live = candidate->position().values();
+                squaredLength = 0.0f;
+                for (unsigned int d = 0; d < mDim; ++d)
+                {
+                    direction[d] = live[d] - own[d];
+                    squaredLength += direction[d] * direction[d];
+                }
+            }
+            const float distance = std::sqrt(squaredLength);
+            if (mRadius >= 0.0f && distance > mRadius) continue;
+            if (mKeptCount >= maxCount && distance > mKeptDistances[mKeptCount - 1]) continue;
+            if (!keep(spaceObjects != nullptr ? spaceObjects[k] : candidate->spaceObject(), distance, direction)) continue;
+            if (mKeptCount >= maxCount) narrow(pObject, mKeptDistances[mKeptCount - 1]);
+            continue;
+        }
+        bool added = false;
+        if (measure && mPlainPolicy)
+        {
+            // the plain policy's own tests, here where the candidate's record need not be read
+            const float distance = std::sqrt(squaredLength);
+            if (mRadius >= 0.0f && distance > mRadius) continue;
+            if (mNarrowWhenFull && group->neighborCount() >= static_cast<unsigned int>(mMaxCount) && distance > group->neighborRelations().constLast()->distance()) continue;
+            added = pObject->addNeighbor(spaceObjects != nullptr ? spaceObjects[k] : candidate->spaceObject(), distance, mDirection);
+        }
+        else
+        {
+            added = pObject->addNeighbor(candidate->spaceObject());
+        }
+        if (!added) continue;
         if (mStopWhenFull)
         {
             if (group->neighborCount() >= static_cast<unsigned int>(mMaxCount)) return;
@@ -541,8 +665,8 @@ void NTreeVisitor::narrow(SpaceProxyObject* pObject, float pReach)
     float* boxMax = mBoxMaxPos.values();
     for (unsigned int d = 0; d < mDim; ++d)
     {
-        const float low = std::nextafter(static_cast<float>(position[d] - reach), -FLT_MAX);
-        const float high = std::nextafter(static_cast<float>(position[d] + reach), FLT_MAX);
+        const float low = stepDown(static_cast<float>(position[d] - reach));
+        const float high = stepUp(static_cast<float>(position[d] + reach));
         if (low > boxMin[d]) boxMin[d] = low;
         if (high < boxMax[d]) boxMax[d] = high;
     }

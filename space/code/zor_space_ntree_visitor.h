@@ -18,6 +18,7 @@ class NTree;
 class NTreeNode;
 class NTreeNodePool;
 class SpaceProxyObject;
+class SpaceObject;
 
 // Builds, updates, clears, searches and prints n-trees of one dimension. Holds only scratch
 // state of the running operation (so one visitor serves one caller at a time) and, once
@@ -90,6 +91,8 @@ protected:
     zor::math::Vector<float> mCenterPos;
     zor::math::Vector<float> mBoxMinPos;
     zor::math::Vector<float> mBoxMaxPos;
+    // a candidate's direction, measured once for the screen and the plain policy
+    zor::math::Vector<float> mDirection;
     NTreeNodePool* mNodePool;
 
     // The objects on a leaf boundary already offered in the running search: an object on a
@@ -119,6 +122,16 @@ protected:
     bool mStopWhenFull = false;
     bool mNarrowWhenFull = false;
     int mMaxCount = 0;
+    float mRadius = -1.0f;
+
+    // the choice of a replacing plain policy while its search runs (see calcNeighbors): the
+    // relations it would hold, in its order
+    bool keep(SpaceObject* pNeighborObject, float pDistance, const float* pDirection);
+    bool mDeferred = false;
+    unsigned int mKeptCount = 0;
+    std::vector<float> mKeptDistances;
+    std::vector<SpaceObject*> mKeptObjects;
+    std::vector<float> mKeptDirections;
 
     std::deque<Shares> mShares;
     OfferedSet mOfferedBorderObjects;
