@@ -8,6 +8,7 @@
 #include "zor_math_rectangle.h"
 #include "zor_math_vector.h"
 #include "zor_test_exceptions.h"
+#include "zor_test_vectors.h"
 
 using zor::math::MathException;
 using zor::math::Rectangle;
@@ -19,15 +20,6 @@ namespace
 {
 
 const auto catchMath = zortest::catchThrown<MathException>;
-
-Vector<float> vec(std::initializer_list<float> pValues)
-{
-    Vector<float> v(static_cast<unsigned int>(pValues.size()));
-    unsigned int i = 0;
-    for (float value : pValues)
-        v[i++] = value;
-    return v;
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "zor_math_vector2.h"
 #include "zor_math_vector3.h"
 #include "zor_test_exceptions.h"
+#include "zor_test_vectors.h"
 
 using zor::math::MathException;
 using zor::math::Vector;
@@ -23,15 +24,6 @@ namespace
 {
 
 const auto catchMath = zortest::catchThrown<MathException>;
-
-Vector<float> vec(std::initializer_list<float> pValues)
-{
-    Vector<float> v(static_cast<unsigned int>(pValues.size()));
-    unsigned int i = 0;
-    for (float value : pValues)
-        v[i++] = value;
-    return v;
-}
 
 const char* const kZeros3 = "[          0          0          0 ]";
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "space_test_support.h"
+
 #include "zor_math_vector.h"
 #include "zor_space.h"
 #include "zor_space_alg_kdtree.h"
@@ -26,12 +28,6 @@ using namespace zor::space;
 namespace
 {
 
-Vector<float> vec(std::initializer_list<float> pValues)
-{
-    std::vector<float> values(pValues);
-    return Vector<float>(static_cast<unsigned int>(values.size()), values.data());
-}
-
 double trueDistance(const Vector<float>& pFrom, const Vector<float>& pTo)
 {
     double sum = 0.0;
@@ -43,33 +39,13 @@ double trueDistance(const Vector<float>& pFrom, const Vector<float>& pTo)
     return std::sqrt(sum);
 }
 
-// A space searched by an ANNAlg; the space goes before its members.
-class ANNSpace : public ::testing::Test
+// A space searched by an ANNAlg.
+class ANNSpace : public SearchedSpaceTest
 {
 protected:
-    void makeSpace(SpaceAlg* pAlg) { mSpace.reset(new Space("ann", pAlg)); }
-    SpaceObject* add(const Vector<float>& pPosition, bool pVisible = true, NeighborGroupAlg* pPolicy = nullptr)
-    {
-        mObjects.emplace_back(new SpaceObject(pPosition));
-        mSpace->addObject(mObjects.back().get(), pVisible, pPolicy);
-        return mObjects.back().get();
-    }
-    NeighborGroup* group(SpaceObject* pObject) { return pObject->neighborGroup("ann"); }
-    std::vector<SpaceObject*> neighbors(SpaceObject* pObject)
-    {
-        std::vector<SpaceObject*> result;
-        for (unsigned int i = 0; i < group(pObject)->neighborCount(); ++i) result.push_back(group(pObject)->neighbor(i));
-        return result;
-    }
-    std::vector<float> distances(SpaceObject* pObject)
-    {
-        std::vector<float> result;
-        for (unsigned int i = 0; i < group(pObject)->neighborCount(); ++i) result.push_back(group(pObject)->distance(i));
-        return result;
-    }
-
-    std::vector<std::unique_ptr<SpaceObject>> mObjects;
-    std::unique_ptr<Space> mSpace;
+    ANNSpace()
+        : SearchedSpaceTest("ann")
+    {}
 };
 
 }

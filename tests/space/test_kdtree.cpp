@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "space_test_support.h"
+
 #include "zor_math_vector.h"
 #include "zor_space.h"
 #include "zor_space_alg_kdtree.h"
@@ -27,12 +29,6 @@ using namespace zor::space;
 namespace
 {
 
-Vector<float> vec(std::initializer_list<float> pValues)
-{
-    std::vector<float> values(pValues);
-    return Vector<float>(static_cast<unsigned int>(values.size()), values.data());
-}
-
 // the policy's measure, computed independently: float differences, squares summed in axis order
 float policyDistance(const Vector<float>& pFrom, const Vector<float>& pTo)
 {
@@ -45,51 +41,15 @@ float policyDistance(const Vector<float>& pFrom, const Vector<float>& pTo)
     return std::sqrt(sum);
 }
 
-// A plain policy that logs every candidate offered to it without a distance.
-class RecordingAlg : public NeighborGroupAlg
-{
-public:
-    RecordingAlg(float pRadius, int pMaxCount, bool pReplace)
-        : NeighborGroupAlg(pRadius, pMaxCount, pReplace)
-    {}
-    using NeighborGroupAlg::createNeighbor;
-    bool createNeighbor(SpaceObject* pObject, SpaceObject* pNeighbor) override
-    {
-        mOffers.push_back(pNeighbor);
-        return NeighborGroupAlg::createNeighbor(pObject, pNeighbor);
-    }
-    std::vector<SpaceObject*> mOffers;
-};
-
-// A space searched by a KDTreeAlg; the space goes before its members.
-class KDTreeSpace : public ::testing::Test
+// A space searched by a KDTreeAlg.
+class KDTreeSpace : public SearchedSpaceTest
 {
 protected:
-    void makeSpace(SpaceAlg* pAlg) { mSpace.reset(new Space("kdtree", pAlg)); }
+    KDTreeSpace()
+        : SearchedSpaceTest("kdtree")
+    {}
+    using SearchedSpaceTest::makeSpace;
     void makeSpace() { makeSpace(new KDTreeAlg(2)); }
-    SpaceObject* add(const Vector<float>& pPosition, bool pVisible = true, NeighborGroupAlg* pPolicy = nullptr)
-    {
-        mObjects.emplace_back(new SpaceObject(pPosition));
-        mSpace->addObject(mObjects.back().get(), pVisible, pPolicy);
-        return mObjects.back().get();
-    }
-    std::vector<SpaceObject*> neighbors(SpaceObject* pObject)
-    {
-        std::vector<SpaceObject*> result;
-        NeighborGroup* group = pObject->neighborGroup("kdtree");
-        for (unsigned int i = 0; i < group->neighborCount(); ++i) result.push_back(group->neighbor(i));
-        return result;
-    }
-    std::vector<float> distances(SpaceObject* pObject)
-    {
-        std::vector<float> result;
-        NeighborGroup* group = pObject->neighborGroup("kdtree");
-        for (unsigned int i = 0; i < group->neighborCount(); ++i) result.push_back(group->distance(i));
-        return result;
-    }
-
-    std::vector<std::unique_ptr<SpaceObject>> mObjects;
-    std::unique_ptr<Space> mSpace;
 };
 
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "space_test_support.h"
+
 #include "zor_math_vector.h"
 #include "zor_space.h"
 #include "zor_space_exception.h"
@@ -29,28 +31,6 @@ using namespace zor::space;
 
 namespace
 {
-
-Vector<float> vec(std::initializer_list<float> pValues)
-{
-    std::vector<float> values(pValues);
-    return Vector<float>(static_cast<unsigned int>(values.size()), values.data());
-}
-
-// A plain policy that logs every candidate offered to it without a distance.
-class RecordingAlg : public NeighborGroupAlg
-{
-public:
-    RecordingAlg(float pRadius, int pMaxCount, bool pReplace)
-        : NeighborGroupAlg(pRadius, pMaxCount, pReplace)
-    {}
-    using NeighborGroupAlg::createNeighbor;
-    bool createNeighbor(SpaceObject* pObject, SpaceObject* pNeighbor) override
-    {
-        mOffers.push_back(pNeighbor);
-        return NeighborGroupAlg::createNeighbor(pObject, pNeighbor);
-    }
-    std::vector<SpaceObject*> mOffers;
-};
 
 // exposes the tree an NTreeAlg keeps
 class OpenNTreeAlg : public NTreeAlg
