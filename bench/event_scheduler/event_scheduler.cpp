@@ -65,7 +65,8 @@ std::vector<Event*> makeEvents(const std::vector<long long>& times)
     return events;
 }
 
-void scheduleAllThenOnePass(benchmark::State& state)
+// Hands every event to a bare scheduler, with one pass at the end or one pass after each event.
+void scheduleBare(benchmark::State& state, bool passPerEvent)
 {
     const auto times = dueTimes(int(state.range(0)));
     for (auto _ : state) {
@@ -73,9 +74,13 @@ void scheduleAllThenOnePass(benchmark::State& state)
         auto* scheduler = new EventScheduler();
         auto events = makeEvents(times);
         state.ResumeTiming();
-        for (Event* event : events)
+        for (Event* event : events) {
             scheduler->scheduleEvent(event);
-        scheduler->update();
+            if (passPerEvent)
+                scheduler->update();
+        }
+        if (!passPerEvent)
+            scheduler->update();
         state.PauseTiming();
         if (scheduler->eventCount() != int(times.size()))
             state.SkipWithError("events lost");
@@ -86,26 +91,14 @@ void scheduleAllThenOnePass(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+void scheduleAllThenOnePass(benchmark::State& state)
+{
+    scheduleBare(state, false);
+}
+
 void scheduleEachWithAPass(benchmark::State& state)
 {
-    const auto times = dueTimes(int(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto* scheduler = new EventScheduler();
-        auto events = makeEvents(times);
-        state.ResumeTiming();
-        for (Event* event : events) {
-            scheduler->scheduleEvent(event);
-            scheduler->update();
-        }
-        state.PauseTiming();
-        if (scheduler->eventCount() != int(times.size()))
-            state.SkipWithError("events lost");
-        delete scheduler;
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetComplexityN(state.range(0));
+    scheduleBare(state, true);
 }
 
 void scheduleWhileTheThreadRuns(benchmark::State& state)
