@@ -153,13 +153,7 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
     const float* position = pObject->position().values();
     const float* neighborPosition = pNeighborObject->position().values();
     float* direction = mNeighborDirection.values();
-    float squaredLength = 0.0f;
-    for (unsigned int d = 0; d < dim; ++d)
-    {
-        direction[d] = neighborPosition[d] - position[d];
-        squaredLength += direction[d] * direction[d];
-    }
-    const float distance = std::sqrt(squaredLength);
+    const float distance = std::sqrt(measure(position, neighborPosition, direction, dim));
 
     if (acceptable(distance) == false) return false;
 

@@ -51,6 +51,20 @@ public:
     virtual void removeNeighbors();
     virtual QString info(int pDepth) const;
 
+    // the policy's measure: writes pTo - pFrom into pDirection and returns its squared length,
+    // summed in axis order; searches that screen candidates for a plain policy use it too, so
+    // both come to the same distance bit for bit
+    static float measure(const float* pFrom, const float* pTo, float* pDirection, unsigned int pDim)
+    {
+        float squaredLength = 0.0f;
+        for (unsigned int d = 0; d < pDim; ++d)
+        {
+            pDirection[d] = pTo[d] - pFrom[d];
+            squaredLength += pDirection[d] * pDirection[d];
+        }
+        return squaredLength;
+    }
+
     static const QString sClassName;
     static float sNeighborRadius;
     static int sMaxNeighborCount;

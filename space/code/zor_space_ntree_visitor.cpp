@@ -577,24 +577,9 @@ void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
         float squaredLength = 0.0f;
         if (measure)
         {
-            if (mDim == 3)
-            {
-                // the common case, unrolled; the same sums in the same order
-                direction[0] = position[0] - own[0];
-                direction[1] = position[1] - own[1];
-                direction[2] = position[2] - own[2];
-                squaredLength = direction[0] * direction[0];
-                squaredLength += direction[1] * direction[1];
-                squaredLength += direction[2] * direction[2];
-            }
-            else
-            {
-                for (unsigned int d = 0; d < mDim; ++d)
-                {
-                    direction[d] = position[d] - own[d];
-                    squaredLength += direction[d] * direction[d];
-                }
-            }
+            // the common case with a constant dimension, so the compiler unrolls it
+            squaredLength = mDim == 3 ? NeighborGroupAlg::measure(own, position, direction, 3)
+                                      : NeighborGroupAlg::measure(own, position, direction, mDim);
             if (mScreen && squaredLength > mScreenSquared) continue;
         }
         if (border)
@@ -610,13 +595,7 @@ void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
             if (!measure)
             {
                 // the policy's measure, from the object itself
-                const float* live = candidate->position().values();
-                squaredLength = 0.0f;
-                for (unsigned int d = 0; d < mDim; ++d)
-                {
-                    direction[d] = live[d] - own[d];
-                    squaredLength += direction[d] * direction[d];
-                }
+                squaredLength = NeighborGroupAlg::measure(own, candidate->position().values(), direction, mDim);
             }
             const float distance = std::sqrt(squaredLength);
             if (mRadius >= 0.0f && distance > mRadius) continue;
