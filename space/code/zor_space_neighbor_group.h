@@ -64,6 +64,17 @@ public:
         }
         return squaredLength;
     }
+    // measure() without the direction: the same operations in the same order, so the same value
+    static float squaredDistance(const float* pFrom, const float* pTo, unsigned int pDim)
+    {
+        float squaredLength = 0.0f;
+        for (unsigned int d = 0; d < pDim; ++d)
+        {
+            const float delta = pTo[d] - pFrom[d];
+            squaredLength += delta * delta;
+        }
+        return squaredLength;
+    }
 
     static const QString sClassName;
     static float sNeighborRadius;

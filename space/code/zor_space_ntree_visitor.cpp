@@ -98,6 +98,19 @@ void NTreeVisitor::setCenter(const NTreeNode* pNode)
 
 void NTreeVisitor::distribute(NTreeNode* pNode, bool pVisibleOnly)
 {
+    // the common dimensions with a constant, so that the compiler unrolls the axis loops
+    switch (mDim)
+    {
+    case 2: distributeIn<2>(pNode, pVisibleOnly); break;
+    case 3: distributeIn<3>(pNode, pVisibleOnly); break;
+    default: distributeIn<0>(pNode, pVisibleOnly); break;
+    }
+}
+
+template <unsigned int D>
+void NTreeVisitor::distributeIn(NTreeNode* pNode, bool pVisibleOnly)
+{
+    const unsigned int dim = D != 0 ? D : mDim;
     // Child i takes the upper half in dimension d when bit d is set. Comparing with the centre
     // gives the one child of an object, or, for an object on split planes, the set of children
     // that differ only in the bits of those planes.
@@ -107,28 +120,29 @@ void NTreeVisitor::distribute(NTreeNode* pNode, bool pVisibleOnly)
     NTreeNode** children = pNode->mChildren;
     const unsigned int count = pNode->mObjects.size();
     SpaceProxyObject* const* objects = pNode->mObjects.constData();
-    // the cached positions are used only while they match the node's list
-    const float* positions = pNode->mPositions.size() == std::size_t(count) * mDim ? pNode->mPositions.data() : nullptr;
+    // the cached positions, objects and visibility are used only while they match the node's
+    // list; the proxies' records lie scattered in memory
+    const float* positions = pNode->mPositions.size() == std::size_t(count) * dim ? pNode->mPositions.data() : nullptr;
+    SpaceObject* const* spaceObjects = pNode->mSpaceObjects.size() == std::size_t(count) ? pNode->mSpaceObjects.data() : nullptr;
+    const unsigned char* visible = pVisibleOnly && pNode == mRootVisibleFor && mRootVisible.size() == std::size_t(count) ? mRootVisible.data() : nullptr;
+    mRootVisibleFor = nullptr;
     for (unsigned int k = 0; k < count; ++k)
     {
         SpaceProxyObject* object = objects[k];
-        if (pVisibleOnly && !object->visible()) continue;
-        const float* position = positions != nullptr ? positions + std::size_t(k) * mDim : object->position().values();
+        if (pVisibleOnly && !(visible != nullptr ? visible[k] != 0 : object->visible())) continue;
+        const float* position = positions != nullptr ? positions + std::size_t(k) * dim : object->position().values();
+        SpaceObject* spaceObject = spaceObjects != nullptr ? spaceObjects[k] : object->spaceObject();
         unsigned int upper = 0;
         unsigned int tie = 0;
         bool inside = true;
         bool border = false;
-        for (unsigned int d = 0; d < mDim; ++d)
+        for (unsigned int d = 0; d < dim; ++d)
         {
             const float value = position[d];
-            if (!(value >= minPos[d] && value <= maxPos[d]))
-            {
-                inside = false;
-                break;
-            }
-            if (value > center[d]) upper |= 1u << d;
-            else if (value == center[d]) tie |= 1u << d;
-            if (value == minPos[d] || value == maxPos[d]) border = true;
+            inside = inside && value >= minPos[d] && value <= maxPos[d];
+            upper |= static_cast<unsigned int>(value > center[d]) << d;
+            tie |= static_cast<unsigned int>(value == center[d]) << d;
+            border = border || value == minPos[d] || value == maxPos[d];
         }
         if (!inside) continue;
         border = border || tie != 0;
@@ -137,8 +151,8 @@ void NTreeVisitor::distribute(NTreeNode* pNode, bool pVisibleOnly)
         {
             NTreeNode* child = children[upper | subset];
             child->mObjects.append(object);
-            child->mPositions.insert(child->mPositions.end(), position, position + mDim);
-            child->mSpaceObjects.push_back(object->spaceObject());
+            appendPosition<D>(child->mPositions, position);
+            child->mSpaceObjects.push_back(spaceObject);
             if (border) ++child->mBorderObjectCount;
             if (subset == 0) break;
             subset = (subset - 1) & tie;
@@ -146,20 +160,29 @@ void NTreeVisitor::distribute(NTreeNode* pNode, bool pVisibleOnly)
     }
 }
 
+
 void NTreeVisitor::setRootObjects(NTreeNode* pRoot, const QVector<SpaceProxyObject*>& pObjects)
 {
     // copied into the root's own buffers, which keep their capacity from update to update
     pRoot->mObjects.clear();
     pRoot->mObjects.append(pObjects);
     pRoot->mBorderObjectCount = 0;
-    pRoot->mPositions.clear();
-    pRoot->mSpaceObjects.clear();
-    for (SpaceProxyObject* object : pObjects)
+    // with the visibility, so that distributing the root reads no proxy again
+    const unsigned int count = pObjects.size();
+    pRoot->mPositions.resize(std::size_t(count) * mDim);
+    pRoot->mSpaceObjects.resize(count);
+    mRootVisible.resize(count);
+    float* positions = pRoot->mPositions.data();
+    SpaceProxyObject* const* objects = pObjects.constData();
+    for (unsigned int k = 0; k < count; ++k)
     {
+        SpaceProxyObject* object = objects[k];
         const float* position = object->position().values();
-        pRoot->mPositions.insert(pRoot->mPositions.end(), position, position + mDim);
-        pRoot->mSpaceObjects.push_back(object->spaceObject());
+        for (unsigned int d = 0; d < mDim; ++d) positions[std::size_t(k) * mDim + d] = position[d];
+        pRoot->mSpaceObjects[k] = object->spaceObject();
+        mRootVisible[k] = object->visible() ? 1 : 0;
     }
+    mRootVisibleFor = pRoot;
 }
 
 void NTreeVisitor::buildTree(NTree& pTree, QVector<SpaceProxyObject*>& pObjects)
@@ -323,17 +346,38 @@ void NTreeVisitor::calcNeighbors(NTreeNode* pNode, QVector<SpaceProxyObject*>& p
     const unsigned int count = pObjects.size();
     // constData: the list may be shared, and reading must not detach it
     list.mItems.assign(pObjects.constData(), pObjects.constData() + count);
-    list.mPositions.resize(std::size_t(count) * mDim);
-    for (unsigned int k = 0; k < count; ++k)
+    list.mPositions.clear();
+    switch (mDim)
     {
-        const float* position = list.mItems[k]->position().values();
-        std::copy(position, position + mDim, list.mPositions.begin() + std::size_t(k) * mDim);
+    case 2:
+        for (unsigned int k = 0; k < count; ++k) appendPosition<2>(list.mPositions, list.mItems[k]->position().values());
+        searchList<2>(pNode, list.mItems.data(), list.mPositions.data(), count, 1);
+        break;
+    case 3:
+        for (unsigned int k = 0; k < count; ++k) appendPosition<3>(list.mPositions, list.mItems[k]->position().values());
+        searchList<3>(pNode, list.mItems.data(), list.mPositions.data(), count, 1);
+        break;
+    default:
+        for (unsigned int k = 0; k < count; ++k) appendPosition<0>(list.mPositions, list.mItems[k]->position().values());
+        searchList<0>(pNode, list.mItems.data(), list.mPositions.data(), count, 1);
+        break;
     }
-    searchList(pNode, list.mItems.data(), list.mPositions.data(), count, 1);
 }
 
+template <unsigned int D>
+void NTreeVisitor::appendPosition(std::vector<float>& pPositions, const float* pPosition) const
+{
+    const unsigned int dim = D != 0 ? D : mDim;
+    const std::size_t at = pPositions.size();
+    pPositions.resize(at + dim);
+    float* target = pPositions.data() + at;
+    for (unsigned int d = 0; d < dim; ++d) target[d] = pPosition[d];
+}
+
+template <unsigned int D>
 void NTreeVisitor::searchList(NTreeNode* pNode, SpaceProxyObject* const* pObjects, const float* pPositions, unsigned int pCount, unsigned int pDepth)
 {
+    const unsigned int dim = D != 0 ? D : mDim;
     if (pNode->isLeaf())
     {
         float* boxMin = mBoxMinPos.values();
@@ -347,8 +391,8 @@ void NTreeVisitor::searchList(NTreeNode* pNode, SpaceProxyObject* const* pObject
             const float radius = object->neighborRadius();
             if (radius >= 0.0f)
             {
-                const float* position = pPositions + std::size_t(k) * mDim;
-                for (unsigned int d = 0; d < mDim; ++d)
+                const float* position = pPositions + std::size_t(k) * dim;
+                for (unsigned int d = 0; d < dim; ++d)
                 {
                     boxMin[d] = position[d] - radius;
                     boxMax[d] = position[d] + radius;
@@ -356,14 +400,14 @@ void NTreeVisitor::searchList(NTreeNode* pNode, SpaceProxyObject* const* pObject
             }
             else
             {
-                for (unsigned int d = 0; d < mDim; ++d)
+                for (unsigned int d = 0; d < dim; ++d)
                 {
                     boxMin[d] = -FLT_MAX;
                     boxMax[d] = FLT_MAX;
                 }
             }
             object->removeNeighbors();
-            calcNeighbors(pNode, object);
+            search<D>(pNode, object);
         }
         return;
     }
@@ -379,37 +423,38 @@ void NTreeVisitor::searchList(NTreeNode* pNode, SpaceProxyObject* const* pObject
     const float* minPos = pNode->mMinPos.values();
     const float* maxPos = pNode->mMaxPos.values();
     float* center = mCenterPos.values();
-    for (unsigned int d = 0; d < mDim; ++d) center[d] = 0.5f * (minPos[d] + maxPos[d]);
+    for (unsigned int d = 0; d < dim; ++d) center[d] = 0.5f * (minPos[d] + maxPos[d]);
     for (unsigned int k = 0; k < pCount; ++k)
     {
-        const float* position = pPositions + std::size_t(k) * mDim;
+        const float* position = pPositions + std::size_t(k) * dim;
         unsigned int child = 0;
-        for (unsigned int d = 0; d < mDim; ++d)
+        bool inside = true;
+        for (unsigned int d = 0; d < dim; ++d)
         {
             const float value = position[d];
-            if (!(value >= minPos[d] && value <= maxPos[d]))
-            {
-                child = sNoChild;
-                break;
-            }
-            if (value > center[d]) child |= 1u << d;
+            inside = inside && value >= minPos[d] && value <= maxPos[d];
+            child |= static_cast<unsigned int>(value > center[d]) << d;
         }
+        if (!inside) child = sNoChild;
         shares.mChildOf[k] = child;
         if (child != sNoChild) ++shares.mOffsets[child + 1];
     }
     for (unsigned int i = 0; i < childCount; ++i) shares.mOffsets[i + 1] += shares.mOffsets[i];
     shares.mItems.resize(shares.mOffsets[childCount]);
-    shares.mPositions.resize(std::size_t(shares.mOffsets[childCount]) * mDim);
+    shares.mPositions.resize(std::size_t(shares.mOffsets[childCount]) * dim);
     {
         // the offsets double as write cursors and are restored afterwards
         std::vector<unsigned int>& cursor = shares.mOffsets;
+        float* positions = shares.mPositions.data();
         for (unsigned int k = 0; k < pCount; ++k)
         {
             const unsigned int child = shares.mChildOf[k];
             if (child == sNoChild) continue;
             const unsigned int at = cursor[child]++;
             shares.mItems[at] = pObjects[k];
-            std::copy(pPositions + std::size_t(k) * mDim, pPositions + std::size_t(k + 1) * mDim, shares.mPositions.begin() + std::size_t(at) * mDim);
+            const float* from = pPositions + std::size_t(k) * dim;
+            float* to = positions + std::size_t(at) * dim;
+            for (unsigned int d = 0; d < dim; ++d) to[d] = from[d];
         }
         for (unsigned int i = childCount; i > 0; --i) cursor[i] = cursor[i - 1];
         cursor[0] = 0;
@@ -419,13 +464,26 @@ void NTreeVisitor::searchList(NTreeNode* pNode, SpaceProxyObject* const* pObject
     {
         const unsigned int begin = shares.mOffsets[i];
         const unsigned int count = shares.mOffsets[i + 1] - begin;
-        if (count > 0) searchList(pNode->mChildren[i], shares.mItems.data() + begin, shares.mPositions.data() + std::size_t(begin) * mDim, count, pDepth + 1);
+        if (count > 0) searchList<D>(pNode->mChildren[i], shares.mItems.data() + begin, shares.mPositions.data() + std::size_t(begin) * dim, count, pDepth + 1);
     }
 }
 
 void NTreeVisitor::calcNeighbors(NTreeNode* pNode, SpaceProxyObject* pObject)
 {
+    switch (mDim)
+    {
+    case 2: search<2>(pNode, pObject); break;
+    case 3: search<3>(pNode, pObject); break;
+    default: search<0>(pNode, pObject); break;
+    }
+}
+
+template <unsigned int D>
+void NTreeVisitor::search(NTreeNode* pNode, SpaceProxyObject* pObject)
+{
+    const unsigned int dim = D != 0 ? D : mDim;
     mOfferedBorderObjects.clear();
+    mOwnPosition = pObject->position().values();
 
     // A policy of exactly the base class rejects a candidate beyond its radius, any candidate
     // once a non-replacing list is full, and, once a replacing list is full, any candidate
@@ -459,27 +517,48 @@ void NTreeVisitor::calcNeighbors(NTreeNode* pNode, SpaceProxyObject* pObject)
     // final relations are written.
     mDeferred = mNarrowWhenFull && group->neighborCount() == 0;
     mKeptCount = 0;
-    visit(pNode, pObject);
+    mBoxStale = false;
+    if (mDeferred)
+    {
+        // The relations that will be refilled lie scattered in memory; fetching them now
+        // hides that behind the search.
+        const QVector<SpaceNeighborRelation*>& spares = group->neighborGroupAlg()->mSpareRelations;
+        const qsizetype spareCount = spares.size();
+        const qsizetype needed = std::min<qsizetype>(spareCount, mMaxCount);
+        for (qsizetype k = spareCount - needed; k < spareCount; ++k)
+        {
+            const char* relation = reinterpret_cast<const char*>(spares.constData()[k]);
+            __builtin_prefetch(relation, 1);
+            __builtin_prefetch(relation + sizeof(SpaceNeighborRelation) - 1, 1);
+        }
+    }
+    visit<D>(pNode, pObject);
     if (mDeferred)
     {
         NeighborGroupAlg* writer = group->neighborGroupAlg();
         SpaceObject* object = pObject->spaceObject();
-        for (unsigned int k = 0; k < mKeptCount; ++k) writer->appendRelation(object, mKeptObjects[k], mKeptDistances[k], mKeptDirections.data() + std::size_t(k) * mDim, mDim);
+        float* direction = mDirection.values();
+        for (unsigned int k = 0; k < mKeptCount; ++k)
+        {
+            // measured again as when it was chosen: the same direction to the bit
+            NeighborGroupAlg::measure(mOwnPosition, mKept[k].mPosition, direction, dim);
+            writer->appendRelation(object, mKept[k].mObject, mKept[k].mDistance, direction, dim);
+        }
         mDeferred = false;
     }
 }
 
-bool NTreeVisitor::keep(SpaceObject* pNeighborObject, float pDistance, const float* pDirection)
+inline bool NTreeVisitor::keep(SpaceObject* pNeighborObject, float pDistance, const float* pPosition)
 {
     // the policy's sorted insertion and trim, on the scratch
     const unsigned int count = mKeptCount;
     unsigned int at = 0;
     // in front of an equally far first one, else behind the last one not farther (written as
     // the policy's tests, which also place an undefined distance)
-    if (count > 0 && !(mKeptDistances[0] >= pDistance))
+    if (count > 0 && !(mKept[0].mDistance >= pDistance))
     {
         at = count - 1;
-        while (at > 0 && mKeptDistances[at] > pDistance) --at;
+        while (at > 0 && mKept[at].mDistance > pDistance) --at;
         ++at;
     }
     unsigned int size = count;
@@ -489,75 +568,114 @@ bool NTreeVisitor::keep(SpaceObject* pNeighborObject, float pDistance, const flo
         if (at == count) return false;
         --size;
     }
-    if (mKeptDistances.size() < std::size_t(size) + 1)
-    {
-        mKeptDistances.resize(std::size_t(size) + 1);
-        mKeptObjects.resize(std::size_t(size) + 1);
-        mKeptDirections.resize((std::size_t(size) + 1) * mDim);
-    }
-    for (unsigned int k = size; k > at; --k)
-    {
-        mKeptDistances[k] = mKeptDistances[k - 1];
-        mKeptObjects[k] = mKeptObjects[k - 1];
-        std::copy(mKeptDirections.begin() + std::size_t(k - 1) * mDim, mKeptDirections.begin() + std::size_t(k) * mDim, mKeptDirections.begin() + std::size_t(k) * mDim);
-    }
-    mKeptDistances[at] = pDistance;
-    mKeptObjects[at] = pNeighborObject;
-    std::copy(pDirection, pDirection + mDim, mKeptDirections.begin() + std::size_t(at) * mDim);
+    if (mKept.size() < std::size_t(size) + 1) mKept.resize(std::size_t(size) + 1);
+    for (unsigned int k = size; k > at; --k) mKept[k] = mKept[k - 1];
+    mKept[at] = Kept{pDistance, pNeighborObject, pPosition};
     mKeptCount = size + 1;
     return true;
 }
 
+template <unsigned int D>
 void NTreeVisitor::visit(NTreeNode* pNode, SpaceProxyObject* pObject)
 {
+    const unsigned int dim = D != 0 ? D : mDim;
     if (pNode->mVisitMark == pObject) return;
     pNode->mVisitMark = pObject;
 
     // a plain policy is full only when it stops when full (the policy's own full() otherwise)
     if (mPlainPolicy ? mStopWhenFull && pObject->neighborGroup()->neighborCount() >= static_cast<unsigned int>(mMaxCount) : pObject->neighborListFull()) return;
 
+    if (mBoxStale) shrinkBox<D>();
     const float* nodeMin = pNode->mMinPos.values();
     const float* nodeMax = pNode->mMaxPos.values();
     const float* boxMin = mBoxMinPos.values();
     const float* boxMax = mBoxMaxPos.values();
-    for (unsigned int d = 0; d < mDim; ++d)
-    {
-        if (nodeMin[d] > boxMax[d] || boxMin[d] > nodeMax[d]) return;
-    }
+    if (apart<D>(nodeMin, nodeMax)) return;
 
     if (pNode->isLeaf())
     {
-        offer(pNode, pObject);
+        offer<D>(pNode, pObject);
     }
     else
     {
+        // The children are the halves of this box at its centre (child i the upper half in
+        // dimension d when bit d is set), so which of them meet the search box, and how far
+        // each lies from the searching proxy, follows from this box alone, without touching
+        // the children that are not visited.
+        unsigned int lowMeets = 0;
+        unsigned int highMeets = 0;
+        // (on the stack: the visits of the children below reuse nothing of it; a node of more
+        // than 16 dimensions has over 65 000 children, and its visit may allocate)
+        const unsigned int stackDims = D != 0 ? D : 16;
+        float stackGaps[2 * stackDims];
+        std::vector<float> heapGaps(dim > stackDims ? 2 * std::size_t(dim) : 0);
+        float* lowGap = dim > stackDims ? heapGaps.data() : stackGaps;
+        float* highGap = lowGap + dim;
+        const float* own = mOwnPosition;
+        for (unsigned int d = 0; d < dim; ++d)
+        {
+            const float center = 0.5f * (nodeMin[d] + nodeMax[d]);
+            lowMeets |= static_cast<unsigned int>(!(nodeMin[d] > boxMax[d] || boxMin[d] > center)) << d;
+            highMeets |= static_cast<unsigned int>(!(center > boxMax[d] || boxMin[d] > nodeMax[d])) << d;
+            lowGap[d] = own[d] < nodeMin[d] ? nodeMin[d] - own[d] : (own[d] > center ? own[d] - center : 0.0f);
+            highGap[d] = own[d] < center ? center - own[d] : (own[d] > nodeMax[d] ? own[d] - nodeMax[d] : 0.0f);
+        }
+        const unsigned int allAxes = dim >= 32 ? ~0u : (1u << dim) - 1u;
         for (unsigned int i = 0; i < pNode->mChildrenCount; ++i)
         {
+            // A child outside the search box, or wholly beyond the screen, holds only
+            // candidates the search drops. It is left unvisited; nothing else reaches it (its
+            // own children lie inside it), and a narrowing search never takes it in again.
+            if ((((i & highMeets) | (~i & lowMeets)) & allAxes) != allAxes) continue;
+            if (mScreen)
+            {
+                // A lower bound of what the policy's measure gives for any point of the
+                // child: the same operations on the gaps to it (0 inside it), which are never
+                // larger than a point's differences. The margin covers fused and unfused
+                // rounding of the two.
+                float squared = 0.0f;
+                for (unsigned int d = 0; d < dim; ++d)
+                {
+                    const float gap = (i >> d) & 1u ? highGap[d] : lowGap[d];
+                    squared += gap * gap;
+                }
+                if (squared * 0.9999f > mScreenSquared) continue;
+            }
             NTreeNode* child = pNode->mChildren[i];
-            if (child->mVisitMark != pObject) visit(child, pObject);
+            if (child->mVisitMark == pObject) continue;
+            visit<D>(child, pObject);
         }
     }
 
     NTreeNode* parent = pNode->mParent;
     if (parent == nullptr || parent->mVisitMark == pObject) return;
-    for (unsigned int d = 0; d < mDim; ++d)
-    {
-        if (nodeMin[d] > boxMin[d] || boxMax[d] > nodeMax[d])
-        {
-            visit(parent, pObject);
-            return;
-        }
-    }
+    if (mBoxStale) shrinkBox<D>();
+    bool within = true;
+    for (unsigned int d = 0; d < dim; ++d) within = within && nodeMin[d] <= boxMin[d] && boxMax[d] <= nodeMax[d];
+    if (!within) visit<D>(parent, pObject);
 }
 
+template <unsigned int D>
+bool NTreeVisitor::apart(const float* pNodeMin, const float* pNodeMax) const
+{
+    const unsigned int dim = D != 0 ? D : mDim;
+    const float* boxMin = mBoxMinPos.values();
+    const float* boxMax = mBoxMaxPos.values();
+    bool apart = false;
+    for (unsigned int d = 0; d < dim; ++d) apart = apart || pNodeMin[d] > boxMax[d] || boxMin[d] > pNodeMax[d];
+    return apart;
+}
+
+template <unsigned int D>
 void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
 {
+    const unsigned int dim = D != 0 ? D : mDim;
     SpaceProxyObject* const* objects = pNode->mObjects.constData();
     const unsigned int count = pNode->mObjects.size();
     // the cached positions are used only while they match the node's list
-    const float* positions = pNode->mPositions.size() == std::size_t(count) * mDim ? pNode->mPositions.data() : nullptr;
+    const float* positions = pNode->mPositions.size() == std::size_t(count) * dim ? pNode->mPositions.data() : nullptr;
     SpaceObject* const* spaceObjects = pNode->mSpaceObjects.size() == std::size_t(count) ? pNode->mSpaceObjects.data() : nullptr;
-    const float* own = pObject->position().values();
+    const float* own = mOwnPosition;
     const float* nodeMin = pNode->mMinPos.values();
     const float* nodeMax = pNode->mMaxPos.values();
     const bool border = pNode->mBorderObjectCount != 0;
@@ -565,29 +683,55 @@ void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
 
     // A plain policy is handed the distance and direction measured here: the same differences,
     // squares summed in the same order and square root as its own measure, without reading the
-    // candidate's object.
+    // candidate's object. The whole leaf is measured first, in a loop without branches.
+    // Then the candidates that pass the screen are listed, also without branches: which ones
+    // pass is as good as random, and the loop below goes only through those.
     const bool measure = positions != nullptr && (mScreen || mPlainPolicy);
+    // local copies the compiler may keep in registers; refreshed whenever the screen narrows
+    bool screen = mScreen;
+    float screenSquared = mScreenSquared;
+    if (mSquared.size() < count)
+    {
+        mSquared.resize(count);
+        mPassed.resize(count);
+    }
+    float* squared = mSquared.data();
+    unsigned int* passed = mPassed.data();
+    unsigned int passedCount = 0;
+    if (measure)
+    {
+        for (unsigned int k = 0; k < count; ++k) squared[k] = NeighborGroupAlg::squaredDistance(own, positions + std::size_t(k) * dim, dim);
+        if (screen)
+        {
+            for (unsigned int k = 0; k < count; ++k)
+            {
+                passed[passedCount] = k;
+                passedCount += static_cast<unsigned int>(!(squared[k] > screenSquared));
+            }
+        }
+    }
+    if (!measure || !screen)
+    {
+        for (unsigned int k = 0; k < count; ++k) passed[k] = k;
+        passedCount = count;
+    }
     const unsigned int maxCount = static_cast<unsigned int>(mMaxCount);
     float* direction = mDirection.values();
-    for (unsigned int k = 0; k < count; ++k)
+    for (unsigned int p = 0; p < passedCount; ++p)
     {
+        const unsigned int k = passed[p];
+        // the screen narrows while the leaf is offered
+        if (screen && measure && squared[k] > screenSquared) continue;
         SpaceProxyObject* candidate = objects[k];
         if (candidate == pObject) continue;
-        const float* position = positions != nullptr ? positions + std::size_t(k) * mDim : nullptr;
-        float squaredLength = 0.0f;
-        if (measure)
-        {
-            // the common case with a constant dimension, so the compiler unrolls it
-            squaredLength = mDim == 3 ? NeighborGroupAlg::measure(own, position, direction, 3)
-                                      : NeighborGroupAlg::measure(own, position, direction, mDim);
-            if (mScreen && squaredLength > mScreenSquared) continue;
-        }
+        const float* position = positions != nullptr ? positions + std::size_t(k) * dim : nullptr;
+        float squaredLength = measure ? squared[k] : 0.0f;
         if (border)
         {
             // an object on the leaf's boundary may sit in a leaf visited before
             if (position == nullptr) position = candidate->position().values();
             bool onBoundary = false;
-            for (unsigned int d = 0; d < mDim && !onBoundary; ++d) onBoundary = position[d] == nodeMin[d] || position[d] == nodeMax[d];
+            for (unsigned int d = 0; d < dim; ++d) onBoundary = onBoundary || position[d] == nodeMin[d] || position[d] == nodeMax[d];
             if (onBoundary && !mOfferedBorderObjects.insert(candidate)) continue;
         }
         if (mDeferred)
@@ -595,13 +739,19 @@ void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
             if (!measure)
             {
                 // the policy's measure, from the object itself
-                squaredLength = NeighborGroupAlg::measure(own, candidate->position().values(), direction, mDim);
+                if (position == nullptr) position = candidate->position().values();
+                squaredLength = NeighborGroupAlg::squaredDistance(own, position, dim);
             }
             const float distance = std::sqrt(squaredLength);
             if (mRadius >= 0.0f && distance > mRadius) continue;
-            if (mKeptCount >= maxCount && distance > mKeptDistances[mKeptCount - 1]) continue;
-            if (!keep(spaceObjects != nullptr ? spaceObjects[k] : candidate->spaceObject(), distance, direction)) continue;
-            if (mKeptCount >= maxCount) narrow(pObject, mKeptDistances[mKeptCount - 1]);
+            if (mKeptCount >= maxCount && distance > mKept[mKeptCount - 1].mDistance) continue;
+            if (!keep(spaceObjects != nullptr ? spaceObjects[k] : candidate->spaceObject(), distance, position)) continue;
+            if (mKeptCount >= maxCount)
+            {
+                narrow(mKept[mKeptCount - 1].mDistance);
+                screen = mScreen;
+                screenSquared = mScreenSquared;
+            }
             continue;
         }
         bool added = false;
@@ -610,7 +760,8 @@ void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
             // the plain policy's own tests, here where the candidate's record need not be read
             const float distance = std::sqrt(squaredLength);
             if (mRadius >= 0.0f && distance > mRadius) continue;
-            if (mNarrowWhenFull && group->neighborCount() >= static_cast<unsigned int>(mMaxCount) && distance > group->neighborRelations().constLast()->distance()) continue;
+            if (mNarrowWhenFull && group->neighborCount() >= maxCount && distance > group->neighborRelations().constLast()->distance()) continue;
+            NeighborGroupAlg::measure(own, position, direction, dim);
             added = pObject->addNeighbor(spaceObjects != nullptr ? spaceObjects[k] : candidate->spaceObject(), distance, mDirection);
         }
         else
@@ -620,35 +771,48 @@ void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
         if (!added) continue;
         if (mStopWhenFull)
         {
-            if (group->neighborCount() >= static_cast<unsigned int>(mMaxCount)) return;
+            if (group->neighborCount() >= maxCount) return;
         }
-        else if (mNarrowWhenFull && group->neighborCount() >= static_cast<unsigned int>(mMaxCount))
+        else if (mNarrowWhenFull && group->neighborCount() >= maxCount)
         {
-            narrow(pObject, group->neighborRelations().constLast()->distance());
+            narrow(group->neighborRelations().constLast()->distance());
+            screen = mScreen;
+            screenSquared = mScreenSquared;
         }
     }
 }
 
-void NTreeVisitor::narrow(SpaceProxyObject* pObject, float pReach)
+void NTreeVisitor::narrow(float pReach)
 {
     // A full replacing plain policy rejects every candidate farther than its last relation, so
     // the screen and the search box shrink to that distance (with a margin, and rounded
-    // outwards, so that a candidate the policy would take always passes).
+    // outwards, so that a candidate the policy would take always passes). Only visits read the
+    // box, so it shrinks when the next one needs it: the last reach gives the same box as
+    // every reach since, as reaches only shrink.
     const float squared = pReach * pReach * 1.0001f;
     if (mScreen && squared >= mScreenSquared) return;
     mScreen = true;
     mScreenSquared = squared;
-    const double reach = static_cast<double>(pReach) * 1.0001;
-    const float* position = pObject->position().values();
+    mReach = pReach;
+    mBoxStale = true;
+}
+
+template <unsigned int D>
+void NTreeVisitor::shrinkBox()
+{
+    const unsigned int dim = D != 0 ? D : mDim;
+    const double reach = static_cast<double>(mReach) * 1.0001;
+    const float* position = mOwnPosition;
     float* boxMin = mBoxMinPos.values();
     float* boxMax = mBoxMaxPos.values();
-    for (unsigned int d = 0; d < mDim; ++d)
+    for (unsigned int d = 0; d < dim; ++d)
     {
         const float low = stepDown(static_cast<float>(position[d] - reach));
         const float high = stepUp(static_cast<float>(position[d] + reach));
         if (low > boxMin[d]) boxMin[d] = low;
         if (high < boxMax[d]) boxMax[d] = high;
     }
+    mBoxStale = false;
 }
 
 void NTreeVisitor::OfferedSet::clear()

@@ -79,19 +79,35 @@ protected:
     void setRootObjects(NTreeNode* pRoot, const QVector<SpaceProxyObject*>& pObjects);
     // appends each object of the node to every child whose closed box holds it
     void distribute(NTreeNode* pNode, bool pVisibleOnly);
-    void searchList(NTreeNode* pNode, SpaceProxyObject* const* pObjects, const float* pPositions, unsigned int pCount, unsigned int pDepth);
     // updateTree below a node; pTestVisible false where an ancestor has tested every object
     void updateNode(NTree& pTree, NTreeNode* pNode, bool pTestVisible);
+
+    // The search's steps for a dimension known when compiled (D > 0) or read from mDim (D 0).
+    template <unsigned int D>
+    void distributeIn(NTreeNode* pNode, bool pVisibleOnly);
+    template <unsigned int D>
+    void appendPosition(std::vector<float>& pPositions, const float* pPosition) const;
+    template <unsigned int D>
+    void searchList(NTreeNode* pNode, SpaceProxyObject* const* pObjects, const float* pPositions, unsigned int pCount, unsigned int pDepth);
+    template <unsigned int D>
+    void search(NTreeNode* pNode, SpaceProxyObject* pObject);
+    template <unsigned int D>
     void visit(NTreeNode* pNode, SpaceProxyObject* pObject);
+    template <unsigned int D>
     void offer(NTreeNode* pNode, SpaceProxyObject* pObject);
-    // shrinks screen and search box of the running search to a distance
-    void narrow(SpaceProxyObject* pObject, float pReach);
+    // true when a node's box and the running search's box do not meet
+    template <unsigned int D>
+    bool apart(const float* pNodeMin, const float* pNodeMax) const;
+    // shrinks the screen of the running search to a distance, and its box before the next visit
+    void narrow(float pReach);
+    template <unsigned int D>
+    void shrinkBox();
 
     unsigned int mDim;
     zor::math::Vector<float> mCenterPos;
     zor::math::Vector<float> mBoxMinPos;
     zor::math::Vector<float> mBoxMaxPos;
-    // a candidate's direction, measured once for the screen and the plain policy
+    // a candidate's direction, handed to the plain policy
     zor::math::Vector<float> mDirection;
     NTreeNodePool* mNodePool;
 
@@ -115,7 +131,7 @@ protected:
         unsigned int mSize = 0;
     };
 
-    // what the running search knows of its proxy's policy (see calcNeighbors)
+    // what the running search knows of its proxy's policy (see search)
     bool mPlainPolicy = false;
     bool mScreen = false;
     float mScreenSquared = 0.0f;
@@ -123,15 +139,33 @@ protected:
     bool mNarrowWhenFull = false;
     int mMaxCount = 0;
     float mRadius = -1.0f;
+    // the distance the search box is still to shrink to
+    float mReach = 0.0f;
+    bool mBoxStale = false;
 
-    // the choice of a replacing plain policy while its search runs (see calcNeighbors): the
-    // relations it would hold, in its order
-    bool keep(SpaceObject* pNeighborObject, float pDistance, const float* pDirection);
+    // the position of the proxy whose search runs
+    const float* mOwnPosition = nullptr;
+
+    // the choice of a replacing plain policy while its search runs (see search): the relations
+    // it would hold, in its order, each with the candidate's position to measure it again
+    struct Kept
+    {
+        float mDistance;
+        SpaceObject* mObject;
+        const float* mPosition;
+    };
+    bool keep(SpaceObject* pNeighborObject, float pDistance, const float* pPosition);
     bool mDeferred = false;
     unsigned int mKeptCount = 0;
-    std::vector<float> mKeptDistances;
-    std::vector<SpaceObject*> mKeptObjects;
-    std::vector<float> mKeptDirections;
+    std::vector<Kept> mKept;
+
+    // the squared distances of a leaf's candidates and the indices of those the screen passes
+    std::vector<float> mSquared;
+    std::vector<unsigned int> mPassed;
+
+    // the visibility of the root's objects when its list was last set, for that root only
+    std::vector<unsigned char> mRootVisible;
+    const NTreeNode* mRootVisibleFor = nullptr;
 
     std::deque<Shares> mShares;
     OfferedSet mOfferedBorderObjects;
