@@ -604,21 +604,23 @@ void NTreeVisitor::visit(NTreeNode* pNode, SpaceProxyObject* pObject)
         // the children that are not visited.
         unsigned int lowMeets = 0;
         unsigned int highMeets = 0;
-        // (on the stack: the visits of the children below reuse nothing of it; a node of more
-        // than 16 dimensions has over 65 000 children, and its visit may allocate)
+        // per axis the squared gap to the lower half, then to the upper one (on the stack: the
+        // visits of the children below reuse nothing of it; a node of more than 16 dimensions
+        // has over 65 000 children, and its visit may allocate)
         const unsigned int stackDims = D != 0 ? D : 16;
         float stackGaps[2 * stackDims];
         std::vector<float> heapGaps(dim > stackDims ? 2 * std::size_t(dim) : 0);
-        float* lowGap = dim > stackDims ? heapGaps.data() : stackGaps;
-        float* highGap = lowGap + dim;
+        float* gapSquares = dim > stackDims ? heapGaps.data() : stackGaps;
         const float* own = mOwnPosition;
         for (unsigned int d = 0; d < dim; ++d)
         {
             const float center = 0.5f * (nodeMin[d] + nodeMax[d]);
-            lowMeets |= static_cast<unsigned int>(!(nodeMin[d] > boxMax[d] || boxMin[d] > center)) << d;
-            highMeets |= static_cast<unsigned int>(!(center > boxMax[d] || boxMin[d] > nodeMax[d])) << d;
-            lowGap[d] = own[d] < nodeMin[d] ? nodeMin[d] - own[d] : (own[d] > center ? own[d] - center : 0.0f);
-            highGap[d] = own[d] < center ? center - own[d] : (own[d] > nodeMax[d] ? own[d] - nodeMax[d] : 0.0f);
+            lowMeets |= static_cast<unsigned int>(!((nodeMin[d] > boxMax[d]) | (boxMin[d] > center))) << d;
+            highMeets |= static_cast<unsigned int>(!((center > boxMax[d]) | (boxMin[d] > nodeMax[d]))) << d;
+            const float lowGap = own[d] < nodeMin[d] ? nodeMin[d] - own[d] : (own[d] > center ? own[d] - center : 0.0f);
+            const float highGap = own[d] < center ? center - own[d] : (own[d] > nodeMax[d] ? own[d] - nodeMax[d] : 0.0f);
+            gapSquares[2 * d] = lowGap * lowGap;
+            gapSquares[2 * d + 1] = highGap * highGap;
         }
         const unsigned int allAxes = dim >= 32 ? ~0u : (1u << dim) - 1u;
         for (unsigned int i = 0; i < pNode->mChildrenCount; ++i)
@@ -627,20 +629,12 @@ void NTreeVisitor::visit(NTreeNode* pNode, SpaceProxyObject* pObject)
             // candidates the search drops. It is left unvisited; nothing else reaches it (its
             // own children lie inside it), and a narrowing search never takes it in again.
             if ((((i & highMeets) | (~i & lowMeets)) & allAxes) != allAxes) continue;
-            if (mScreen)
-            {
-                // A lower bound of what the policy's measure gives for any point of the
-                // child: the same operations on the gaps to it (0 inside it), which are never
-                // larger than a point's differences. The margin covers fused and unfused
-                // rounding of the two.
-                float squared = 0.0f;
-                for (unsigned int d = 0; d < dim; ++d)
-                {
-                    const float gap = (i >> d) & 1u ? highGap[d] : lowGap[d];
-                    squared += gap * gap;
-                }
-                if (squared * 0.9999f > mScreenSquared) continue;
-            }
+            // A lower bound of what the policy's measure gives for any point of the child: the
+            // same operations on the gaps to it (0 inside it), which are never larger than a
+            // point's differences. The margin covers fused and unfused rounding of the two.
+            float squared = 0.0f;
+            for (unsigned int d = 0; d < dim; ++d) squared += gapSquares[2 * d + ((i >> d) & 1u)];
+            if (mScreen && squared * 0.9999f > mScreenSquared) continue;
             NTreeNode* child = pNode->mChildren[i];
             if (child->mVisitMark == pObject) continue;
             visit<D>(child, pObject);
@@ -651,7 +645,7 @@ void NTreeVisitor::visit(NTreeNode* pNode, SpaceProxyObject* pObject)
     if (parent == nullptr || parent->mVisitMark == pObject) return;
     if (mBoxStale) shrinkBox<D>();
     bool within = true;
-    for (unsigned int d = 0; d < dim; ++d) within = within && nodeMin[d] <= boxMin[d] && boxMax[d] <= nodeMax[d];
+    for (unsigned int d = 0; d < dim; ++d) within = within & (nodeMin[d] <= boxMin[d]) & (boxMax[d] <= nodeMax[d]);
     if (!within) visit<D>(parent, pObject);
 }
 
@@ -662,7 +656,7 @@ bool NTreeVisitor::apart(const float* pNodeMin, const float* pNodeMax) const
     const float* boxMin = mBoxMinPos.values();
     const float* boxMax = mBoxMaxPos.values();
     bool apart = false;
-    for (unsigned int d = 0; d < dim; ++d) apart = apart || pNodeMin[d] > boxMax[d] || boxMin[d] > pNodeMax[d];
+    for (unsigned int d = 0; d < dim; ++d) apart = apart | (pNodeMin[d] > boxMax[d]) | (boxMin[d] > pNodeMax[d]);
     return apart;
 }
 
