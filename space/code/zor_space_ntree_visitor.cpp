@@ -407,7 +407,7 @@ void NTreeVisitor::searchList(NTreeNode* pNode, SpaceProxyObject* const* pObject
                 }
             }
             object->removeNeighbors();
-            search<D>(pNode, object);
+            search<D>(pNode, object, pPositions + std::size_t(k) * dim);
         }
         return;
     }
@@ -472,18 +472,18 @@ void NTreeVisitor::calcNeighbors(NTreeNode* pNode, SpaceProxyObject* pObject)
 {
     switch (mDim)
     {
-    case 2: search<2>(pNode, pObject); break;
-    case 3: search<3>(pNode, pObject); break;
-    default: search<0>(pNode, pObject); break;
+    case 2: search<2>(pNode, pObject, pObject->position().values()); break;
+    case 3: search<3>(pNode, pObject, pObject->position().values()); break;
+    default: search<0>(pNode, pObject, pObject->position().values()); break;
     }
 }
 
 template <unsigned int D>
-void NTreeVisitor::search(NTreeNode* pNode, SpaceProxyObject* pObject)
+void NTreeVisitor::search(NTreeNode* pNode, SpaceProxyObject* pObject, const float* pPosition)
 {
     const unsigned int dim = D != 0 ? D : mDim;
     mOfferedBorderObjects.clear();
-    mOwnPosition = pObject->position().values();
+    mOwnPosition = pPosition;
 
     // A policy of exactly the base class rejects a candidate beyond its radius, any candidate
     // once a non-replacing list is full, and, once a replacing list is full, any candidate

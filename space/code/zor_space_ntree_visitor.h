@@ -89,8 +89,9 @@ protected:
     void appendPosition(std::vector<float>& pPositions, const float* pPosition) const;
     template <unsigned int D>
     void searchList(NTreeNode* pNode, SpaceProxyObject* const* pObjects, const float* pPositions, unsigned int pCount, unsigned int pDepth);
+    // a search from a node for a proxy at a position (a copy of its own)
     template <unsigned int D>
-    void search(NTreeNode* pNode, SpaceProxyObject* pObject);
+    void search(NTreeNode* pNode, SpaceProxyObject* pObject, const float* pPosition);
     template <unsigned int D>
     void visit(NTreeNode* pNode, SpaceProxyObject* pObject);
     template <unsigned int D>
