@@ -691,6 +691,12 @@ TEST_P(NTreeOracle, FindsTheBruteForceNeighbours)
             for (unsigned int k = 0; k < group->neighborCount(); ++k) found.emplace_back(group->distance(k), group->neighbor(k));
             for (unsigned int k = 0; k < literalGroup->neighborCount(); ++k) offeredAll.emplace_back(literalGroup->distance(k), literalGroup->neighbor(k));
             ASSERT_EQ(found, offeredAll) << "member " << member->id();
+            for (unsigned int k = 0; k < group->neighborCount(); ++k)
+            {
+                // the search's own measure of a neighbour is the policy's, to the bit
+                ASSERT_EQ(group->direction(k), literalGroup->direction(k)) << "member " << member->id() << " neighbour " << k;
+                ASSERT_EQ(group->value(k), literalGroup->value(k)) << "member " << member->id() << " neighbour " << k;
+            }
             ASSERT_TRUE(std::is_sorted(found.begin(), found.end(), [](auto& l, auto& r) { return l.first < r.first; }));
             if (!orderFree) continue;
 
@@ -723,6 +729,9 @@ INSTANTIATE_TEST_SUITE_P(RandomSets, NTreeOracle,
                                            OracleCase{"cube", 3, 400, 1.6f, -1, false, false},
                                            OracleCase{"cube_no_radius", 3, 80, -1.0f, -1, false, false},
                                            OracleCase{"four_dims", 4, 200, 2.5f, -1, false, false},
+                                           OracleCase{"four_dims_nearest_four", 4, 200, 2.5f, 4, true, false},
+                                           OracleCase{"four_dims_lattice_nearest_three", 4, 200, 2.0f, 3, true, true},
+                                           OracleCase{"plane_lattice_nearest_three", 2, 200, 1.0f, 3, true, true},
                                            OracleCase{"cube_nearest_five", 3, 400, 2.0f, 5, true, false},
                                            OracleCase{"cube_first_ten", 3, 400, 1.6f, 10, false, false},
                                            OracleCase{"cube_lattice_first_four", 3, 300, 1.5f, 4, false, true},
