@@ -347,20 +347,12 @@ void NTreeVisitor::calcNeighbors(NTreeNode* pNode, QVector<SpaceProxyObject*>& p
     // constData: the list may be shared, and reading must not detach it
     list.mItems.assign(pObjects.constData(), pObjects.constData() + count);
     list.mPositions.clear();
+    for (unsigned int k = 0; k < count; ++k) appendPosition<0>(list.mPositions, list.mItems[k]->position().values());
     switch (mDim)
     {
-    case 2:
-        for (unsigned int k = 0; k < count; ++k) appendPosition<2>(list.mPositions, list.mItems[k]->position().values());
-        searchList<2>(pNode, list.mItems.data(), list.mPositions.data(), count, 1);
-        break;
-    case 3:
-        for (unsigned int k = 0; k < count; ++k) appendPosition<3>(list.mPositions, list.mItems[k]->position().values());
-        searchList<3>(pNode, list.mItems.data(), list.mPositions.data(), count, 1);
-        break;
-    default:
-        for (unsigned int k = 0; k < count; ++k) appendPosition<0>(list.mPositions, list.mItems[k]->position().values());
-        searchList<0>(pNode, list.mItems.data(), list.mPositions.data(), count, 1);
-        break;
+    case 2: searchList<2>(pNode, list.mItems.data(), list.mPositions.data(), count, 1); break;
+    case 3: searchList<3>(pNode, list.mItems.data(), list.mPositions.data(), count, 1); break;
+    default: searchList<0>(pNode, list.mItems.data(), list.mPositions.data(), count, 1); break;
     }
 }
 
