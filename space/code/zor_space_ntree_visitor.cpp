@@ -9,6 +9,7 @@
 #include <iostream>
 #include <limits>
 #include <typeinfo>
+#include <type_traits>
 
 #include "zor_space_ntree.h"
 #include "zor_space_ntree_node.h"
@@ -96,15 +97,21 @@ void NTreeVisitor::setCenter(const NTreeNode* pNode)
     for (unsigned int d = 0; d < mDim; ++d) center[d] = 0.5f * (minPos[d] + maxPos[d]);
 }
 
-void NTreeVisitor::distribute(NTreeNode* pNode, bool pVisibleOnly)
+template <class Step>
+void NTreeVisitor::forDim(Step&& pStep) const
 {
     // the common dimensions with a constant, so that the compiler unrolls the axis loops
     switch (mDim)
     {
-    case 2: distributeIn<2>(pNode, pVisibleOnly); break;
-    case 3: distributeIn<3>(pNode, pVisibleOnly); break;
-    default: distributeIn<0>(pNode, pVisibleOnly); break;
+    case 2: pStep(std::integral_constant<unsigned int, 2>()); break;
+    case 3: pStep(std::integral_constant<unsigned int, 3>()); break;
+    default: pStep(std::integral_constant<unsigned int, 0>()); break;
     }
+}
+
+void NTreeVisitor::distribute(NTreeNode* pNode, bool pVisibleOnly)
+{
+    forDim([&](auto pDim) { distributeIn<pDim()>(pNode, pVisibleOnly); });
 }
 
 template <unsigned int D>
@@ -159,7 +166,6 @@ void NTreeVisitor::distributeIn(NTreeNode* pNode, bool pVisibleOnly)
         }
     }
 }
-
 
 void NTreeVisitor::setRootObjects(NTreeNode* pRoot, const QVector<SpaceProxyObject*>& pObjects)
 {
@@ -346,14 +352,13 @@ void NTreeVisitor::calcNeighbors(NTreeNode* pNode, QVector<SpaceProxyObject*>& p
     const unsigned int count = pObjects.size();
     // constData: the list may be shared, and reading must not detach it
     list.mItems.assign(pObjects.constData(), pObjects.constData() + count);
-    list.mPositions.clear();
-    for (unsigned int k = 0; k < count; ++k) appendPosition<0>(list.mPositions, list.mItems[k]->position().values());
-    switch (mDim)
+    list.mPositions.resize(std::size_t(count) * mDim);
+    for (unsigned int k = 0; k < count; ++k)
     {
-    case 2: searchList<2>(pNode, list.mItems.data(), list.mPositions.data(), count, 1); break;
-    case 3: searchList<3>(pNode, list.mItems.data(), list.mPositions.data(), count, 1); break;
-    default: searchList<0>(pNode, list.mItems.data(), list.mPositions.data(), count, 1); break;
+        const float* position = list.mItems[k]->position().values();
+        std::copy(position, position + mDim, list.mPositions.begin() + std::size_t(k) * mDim);
     }
+    forDim([&](auto pDim) { searchList<pDim()>(pNode, list.mItems.data(), list.mPositions.data(), count, 1); });
 }
 
 template <unsigned int D>
@@ -462,12 +467,7 @@ void NTreeVisitor::searchList(NTreeNode* pNode, SpaceProxyObject* const* pObject
 
 void NTreeVisitor::calcNeighbors(NTreeNode* pNode, SpaceProxyObject* pObject)
 {
-    switch (mDim)
-    {
-    case 2: search<2>(pNode, pObject, pObject->position().values()); break;
-    case 3: search<3>(pNode, pObject, pObject->position().values()); break;
-    default: search<0>(pNode, pObject, pObject->position().values()); break;
-    }
+    forDim([&](auto pDim) { search<pDim()>(pNode, pObject, pObject->position().values()); });
 }
 
 template <unsigned int D>

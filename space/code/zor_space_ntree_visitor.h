@@ -82,6 +82,9 @@ protected:
     // updateTree below a node; pTestVisible false where an ancestor has tested every object
     void updateNode(NTree& pTree, NTreeNode* pNode, bool pTestVisible);
 
+    // calls a step with the dimension as a constant where it is a common one, else with 0
+    template <class Step>
+    void forDim(Step&& pStep) const;
     // The search's steps for a dimension known when compiled (D > 0) or read from mDim (D 0).
     template <unsigned int D>
     void distributeIn(NTreeNode* pNode, bool pVisibleOnly);
