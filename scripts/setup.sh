@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config ninja-build qt6-base-dev libgl-dev libgtest-dev libgmock-dev
   libbenchmark-dev liblo-dev liblo-tools libpugixml-dev libann-dev libnanoflann-dev libopenmesh-dev
-  xvfb xauth imagemagick)
+  libcgal-dev libboost-dev clang libclang-rt-14-dev xvfb xauth imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
