@@ -2,13 +2,16 @@
 
 #include <mutex>
 
-namespace zor {
-namespace base {
+namespace zor
+{
+namespace base
+{
 
 QHash<QString, QString> Exception::sExceptionTypes;
 bool Exception::sExceptionTypesInitialized = false;
 
-namespace {
+namespace
+{
 std::once_flag sBaseRegistrationOnce;
 }
 
@@ -17,38 +20,38 @@ Exception::Exception()
 {
 }
 
-Exception::Exception(const Exception& other)
-    : mType(other.mType)
-    , mMessage(other.mMessage)
-    , mSourceFile(other.mSourceFile)
-    , mFunction(other.mFunction)
-    , mLineNumber(other.mLineNumber)
+Exception::Exception(const Exception& pOther)
+    : mType(pOther.mType)
+    , mMessage(pOther.mMessage)
+    , mSourceFile(pOther.mSourceFile)
+    , mFunction(pOther.mFunction)
+    , mLineNumber(pOther.mLineNumber)
 {
     ensureExceptionTypes();
 }
 
-Exception::Exception(QString message, QString sourceFile, QString function, int lineNumber)
-    : mMessage(std::move(message))
-    , mSourceFile(std::move(sourceFile))
-    , mFunction(std::move(function))
-    , mLineNumber(lineNumber)
+Exception::Exception(QString pMessage, QString pSourceFile, QString pFunction, int pLineNumber)
+    : mMessage(std::move(pMessage))
+    , mSourceFile(std::move(pSourceFile))
+    , mFunction(std::move(pFunction))
+    , mLineNumber(pLineNumber)
 {
     ensureExceptionTypes();
     const QHash<QString, QString>& table = sExceptionTypes;
     mType = table.value(QStringLiteral("ERROR"));
 }
 
-Exception::Exception(QString type, QString message, QString sourceFile, QString function, int lineNumber)
-    : mMessage(std::move(message))
-    , mSourceFile(std::move(sourceFile))
-    , mFunction(std::move(function))
-    , mLineNumber(lineNumber)
+Exception::Exception(QString pType, QString pMessage, QString pSourceFile, QString pFunction, int pLineNumber)
+    : mMessage(std::move(pMessage))
+    , mSourceFile(std::move(pSourceFile))
+    , mFunction(std::move(pFunction))
+    , mLineNumber(pLineNumber)
 {
     ensureExceptionTypes();
     // Read through a const reference: a lookup never detaches the shared table.
     const QHash<QString, QString>& table = sExceptionTypes;
     // A null and an empty code are the same key.
-    const QString code = type.isNull() ? QString(QLatin1String("")) : type;
+    const QString code = pType.isNull() ? QString(QLatin1String("")) : pType;
     auto found = table.constFind(code);
     if (found != table.constEnd())
         mType = found.value();

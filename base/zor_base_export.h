@@ -4,13 +4,13 @@
 // Symbols of zor_base that other libraries and programs use stay visible even
 // when a build hides symbols by default.
 #if defined(_WIN32)
-#  if defined(zor_base_EXPORTS)
-#    define ZOR_BASE_EXPORT __declspec(dllexport)
-#  else
-#    define ZOR_BASE_EXPORT __declspec(dllimport)
-#  endif
+#if defined(zor_base_EXPORTS)
+#define ZOR_BASE_EXPORT __declspec(dllexport)
 #else
-#  define ZOR_BASE_EXPORT __attribute__((visibility("default")))
+#define ZOR_BASE_EXPORT __declspec(dllimport)
+#endif
+#else
+#define ZOR_BASE_EXPORT __attribute__((visibility("default")))
 #endif
 
 #endif

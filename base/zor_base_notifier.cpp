@@ -1,7 +1,9 @@
 #include "zor_base_notifier.h"
 
-namespace zor {
-namespace base {
+namespace zor
+{
+namespace base
+{
 
 Notifier::Notifier() = default;
 
@@ -16,15 +18,16 @@ QVector<Listener*>& Notifier::listeners()
     return mListeners;
 }
 
-void Notifier::registerListener(Listener* listener)
+void Notifier::registerListener(Listener* pListener)
 {
-    mListeners.append(listener);
+    mListeners.append(pListener);
 }
 
-void Notifier::unregisterListener(Listener* listener)
+void Notifier::unregisterListener(Listener* pListener)
 {
-    for (qsizetype i = mListeners.size() - 1; i >= 0; --i) {
-        if (mListeners[i] == listener)
+    for (qsizetype i = mListeners.size() - 1; i >= 0; --i)
+    {
+        if (mListeners[i] == pListener)
             mListeners.remove(i);
     }
     ++mChanges;
@@ -34,7 +37,8 @@ void Notifier::notifyListeners()
 {
     const QVector<Listener*> snapshot = mListeners;
     const unsigned long long changesAtStart = mChanges;
-    for (Listener* listener : snapshot) {
+    for (Listener* listener : snapshot)
+    {
         if (!listener)
             continue;
         // After a possible removal, call only listeners still registered: one

@@ -3,12 +3,15 @@
 #include <cstring>
 #include <mutex>
 
-namespace zor {
-namespace base {
+namespace zor
+{
+namespace base
+{
 
 std::atomic<Tools*> Tools::sTools{nullptr};
 
-namespace {
+namespace
+{
 std::mutex& singletonMutex()
 {
     static std::mutex m;
@@ -23,7 +26,8 @@ Tools* Tools::get()
         return tools;
     std::lock_guard<std::mutex> lock(singletonMutex());
     tools = sTools.load(std::memory_order_relaxed);
-    if (!tools) {
+    if (!tools)
+    {
         tools = new Tools();
         sTools.store(tools, std::memory_order_release);
     }
@@ -72,45 +76,45 @@ double Tools::milisecs()
     return static_cast<double>(elapsed()) * 0.001;
 }
 
-void Tools::byteswap(char* source, char* destination, unsigned int count)
+void Tools::byteswap(char* pSource, char* pDestination, unsigned int pCount)
 {
-    for (unsigned int i = 0; i < count; ++i)
-        destination[count - 1 - i] = source[i];
+    for (unsigned int i = 0; i < pCount; ++i)
+        pDestination[pCount - 1 - i] = pSource[i];
 }
 
-float Tools::byteswap(float value)
+float Tools::byteswap(float pValue)
 {
     char in[sizeof(float)];
     char out[sizeof(float)];
-    std::memcpy(in, &value, sizeof(float));
+    std::memcpy(in, &pValue, sizeof(float));
     byteswap(in, out, sizeof(float));
     float result;
     std::memcpy(&result, out, sizeof(float));
     return result;
 }
 
-double Tools::byteswap(double value)
+double Tools::byteswap(double pValue)
 {
     char in[sizeof(double)];
     char out[sizeof(double)];
-    std::memcpy(in, &value, sizeof(double));
+    std::memcpy(in, &pValue, sizeof(double));
     byteswap(in, out, sizeof(double));
     double result;
     std::memcpy(&result, out, sizeof(double));
     return result;
 }
 
-void Tools::buffer2Buffer(char* source, char* destination, unsigned int count)
+void Tools::buffer2Buffer(char* pSource, char* pDestination, unsigned int pCount)
 {
-    if (count > 0)
-        std::memcpy(destination, source, count);
+    if (pCount > 0)
+        std::memcpy(pDestination, pSource, pCount);
 }
 
-void Tools::buffer2Buffer(const char* source, unsigned int size, unsigned int count, char* destination)
+void Tools::buffer2Buffer(const char* pSource, unsigned int pSize, unsigned int pCount, char* pDestination)
 {
-    const unsigned int bytes = size * count;
+    const unsigned int bytes = pSize * pCount;
     if (bytes > 0)
-        std::memcpy(destination, source, bytes);
+        std::memcpy(pDestination, pSource, bytes);
 }
 
 } // namespace base

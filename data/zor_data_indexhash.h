@@ -7,18 +7,20 @@
 
 #include "zor_base_exception.h"
 
-namespace zor {
-namespace data {
+namespace zor
+{
+namespace data
+{
 
-/// Objects living elsewhere, listed under unique names and reached both by
-/// name and by position (insertion order). The container owns nothing: it
-/// stores the addresses it is given and never creates, copies, deletes or reads
-/// an object, so an entry may outlive its object.
-///
-/// Names and objects are paired by position: the name at position i belongs to
-/// the object at position i, so removal stays consistent even when one object
-/// is listed under two names. Every check comes before any change; caller
-/// errors throw zor::base::Exception and leave the container as it was.
+// Objects living elsewhere, listed under unique names and reached both by
+// name and by position (insertion order). The container owns nothing: it
+// stores the addresses it is given and never creates, copies, deletes or reads
+// an object, so an entry may outlive its object.
+//
+// Names and objects are paired by position: the name at position i belongs to
+// the object at position i, so removal stays consistent even when one object
+// is listed under two names. Every check comes before any change; caller
+// errors throw zor::base::Exception and leave the container as it was.
 template <typename K, typename T>
 class IndexHash
 {
@@ -39,7 +41,7 @@ public:
     T* operator[](unsigned int pIndex);
     T* operator[](unsigned int pIndex) const;
 
-    /// The name at a position, valid until the container next changes.
+    // The name at a position, valid until the container next changes.
     // declared exceptions: zor::base::Exception ("ERR_OUT_OF_BOUNDS")
     const K& key(unsigned int pIndex) const;
     // declared exceptions: zor::base::Exception ("ERR_NAME_UNKNOWN")
@@ -50,7 +52,7 @@ public:
     // declared exceptions: zor::base::Exception ("ERR_OUT_OF_BOUNDS")
     void remove(unsigned int pIndex);
 
-    /// Forgets every entry; deletes no object.
+    // Forgets every entry; deletes no object.
     void clear();
 
 protected:

@@ -2,12 +2,15 @@
 
 #include <mutex>
 
-namespace zor {
-namespace math {
+namespace zor
+{
+namespace math
+{
 
 bool MathException::sExceptionTypesInitialized = false;
 
-namespace {
+namespace
+{
 std::once_flag sMathRegistrationOnce;
 }
 

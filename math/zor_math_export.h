@@ -5,13 +5,13 @@
 // when a build hides symbols by default; one type identity of the exception
 // across libraries depends on it.
 #if defined(_WIN32)
-#  if defined(zor_math_EXPORTS)
-#    define ZOR_MATH_EXPORT __declspec(dllexport)
-#  else
-#    define ZOR_MATH_EXPORT __declspec(dllimport)
-#  endif
+#if defined(zor_math_EXPORTS)
+#define ZOR_MATH_EXPORT __declspec(dllexport)
 #else
-#  define ZOR_MATH_EXPORT __attribute__((visibility("default")))
+#define ZOR_MATH_EXPORT __declspec(dllimport)
+#endif
+#else
+#define ZOR_MATH_EXPORT __attribute__((visibility("default")))
 #endif
 
 #endif

@@ -49,7 +49,7 @@ public:
     Matrix<T>& operator*=(const Matrix<T>& pMatrix);
     Matrix<T> transpose() const;
     void transpose(Matrix<T>& pResult) const;
-    Matrix<T> (minor)(unsigned int pRow, unsigned int pColumn) const;
+    Matrix<T>(minor)(unsigned int pRow, unsigned int pColumn) const;
     T determinant() const;
     Matrix<T> adjoint() const;
     void adjoint(Matrix<T>& pResult) const;
@@ -328,7 +328,7 @@ void Matrix<T>::transpose(Matrix<T>& pResult) const
 }
 
 template <typename T>
-auto (Matrix<T>::minor)(unsigned int pRow, unsigned int pColumn) const -> Matrix<T>
+auto(Matrix<T>::minor)(unsigned int pRow, unsigned int pColumn) const -> Matrix<T>
 {
     checkIndex(pRow, pColumn, "minor");
     Matrix<T> result(mDim.x - 1u, mDim.y - 1u);
@@ -364,8 +364,7 @@ T Matrix<T>::det() const
     case 2:
         return a[0] * a[3] - a[1] * a[2];
     case 3:
-        return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6])
-               + a[2] * (a[3] * a[7] - a[4] * a[6]);
+        return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) + a[2] * (a[3] * a[7] - a[4] * a[6]);
     default:
         break;
     }

@@ -13,10 +13,13 @@
 
 #include "zor_math_exception.h"
 
-namespace zor {
-namespace math {
+namespace zor
+{
+namespace math
+{
 
-namespace detail {
+namespace detail
+{
 
 // Element conversion of the converting constructor. A floating value going to
 // an integer type saturates (NaN to 0, below the range to its minimum, at or
@@ -53,33 +56,33 @@ inline T convertElement(S pValue)
 
 } // namespace detail
 
-/// A vector of run-time dimension owning an array of exactly dim() elements
-/// (never a null pointer, also for dimension 0); a vector of numbers of up to
-/// sInlineDim elements keeps them inside itself, so that the many small
-/// vectors of the space library cost no heap block each. Copies are deep; the
-/// dimension changes only through setDim, never through assignment. Misuse (an
-/// index past the end, unequal dimensions) throws MathException before anything
-/// changes.
+// A vector of run-time dimension owning an array of exactly dim() elements
+// (never a null pointer, also for dimension 0); a vector of numbers of up to
+// sInlineDim elements keeps them inside itself, so that the many small
+// vectors of the space library cost no heap block each. Copies are deep; the
+// dimension changes only through setDim, never through assignment. Misuse (an
+// index past the end, unequal dimensions) throws MathException before anything
+// changes.
 template <typename T>
 class Vector
 {
 public:
-    /// Dimension of a default-built vector.
+    // Dimension of a default-built vector.
     static unsigned int sDim;
 
     Vector();
     explicit Vector(unsigned int pDim);
     Vector(unsigned int pDim, T pValue);
-    /// copies the first pDim entries of pValues (unchecked)
+    // copies the first pDim entries of pValues (unchecked)
     Vector(unsigned int pDim, const T* pValues);
     Vector(const Vector<T>& pVector);
-    /// element-wise conversion from another element type
+    // element-wise conversion from another element type
     template <typename S>
     explicit Vector(const Vector<S>& pVector);
     virtual ~Vector();
 
     const unsigned int& dim() const;
-    /// the element array, unchecked
+    // the element array, unchecked
     T* values();
     const T* values() const;
 
@@ -88,8 +91,8 @@ public:
     // declared exceptions: MathException (index not below the dimension)
     const T& operator[](unsigned int pIndex) const;
 
-    /// Cuts to the leading elements or appends zeros; the same dimension keeps
-    /// the array.
+    // Cuts to the leading elements or appends zeros; the same dimension keeps
+    // the array.
     virtual void setDim(unsigned int pDim);
 
     // declared exceptions: MathException (unequal dimensions)
@@ -111,12 +114,12 @@ public:
     Vector<T>& operator+=(const Vector<T>& pVector);
     Vector<T>& operator-=(const Vector<T>& pVector);
     Vector<T> operator-(const Vector<T>& pVector) const;
-    /// element-wise product, no dot product
+    // element-wise product, no dot product
     virtual Vector<T>& operator*=(const Vector<T>& pVector);
     // declared exceptions: MathException (unequal dimensions)
     virtual Vector<T> operator*(const Vector<T>& pVector) const;
 
-    /// Same dimension and every element equal; never throws.
+    // Same dimension and every element equal; never throws.
     bool operator==(const Vector<T>& pVector) const;
     bool operator!=(const Vector<T>& pVector) const;
     // Each relation holds only when it holds at every index.
@@ -125,18 +128,18 @@ public:
     bool operator>(const Vector<T>& pVector) const;
     bool operator<=(const Vector<T>& pVector) const;
     bool operator>=(const Vector<T>& pVector) const;
-    /// every element below pValue
+    // every element below pValue
     bool operator<(const T& pValue) const;
 
     float lengthSquared() const;
     float length() const;
     float sum() const;
 
-    /// "[ " then each element right-aligned in 10 columns with 5 significant
-    /// digits and a blank, then "]"; no line end.
+    // "[ " then each element right-aligned in 10 columns with 5 significant
+    // digits and a blank, then "]"; no line end.
     QString info() const;
 
-    /// Largest dimension held without a heap array.
+    // Largest dimension held without a heap array.
     static constexpr unsigned int sInlineDim = std::is_arithmetic<T>::value ? 4u : 0u;
 
 protected:
@@ -572,7 +575,7 @@ QString Vector<T>::info() const
     return QString::fromStdString(stream.str());
 }
 
-/// Writes info() and nothing else.
+// Writes info() and nothing else.
 template <typename T>
 std::ostream& operator<<(std::ostream& pStream, const Vector<T>& pVector)
 {

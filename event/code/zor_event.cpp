@@ -5,12 +5,14 @@
 
 #include "zor_base_tools.h"
 
-namespace zor {
-namespace event {
-
-qint64 millisecondsToMicroseconds(double milliseconds)
+namespace zor
 {
-    const double micro = milliseconds * 1000.0;
+namespace event
+{
+
+qint64 millisecondsToMicroseconds(double pMilliseconds)
+{
+    const double micro = pMilliseconds * 1000.0;
     if (std::isnan(micro))
         return 0;
     // 2^63 is exactly representable; every double below it converts safely.
@@ -22,20 +24,21 @@ qint64 millisecondsToMicroseconds(double milliseconds)
     return static_cast<qint64>(micro); // truncation toward zero
 }
 
-namespace {
+namespace
+{
 
-qint64 saturatingAdd(qint64 a, qint64 b)
+qint64 saturatingAdd(qint64 pA, qint64 pB)
 {
     qint64 result;
-    if (__builtin_add_overflow(a, b, &result))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    if (__builtin_add_overflow(pA, pB, &result))
+        return pB > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
     return result;
 }
 
-qint64 timeInMode(double milliseconds, EventTime mode)
+qint64 timeInMode(double pMilliseconds, EventTime pMode)
 {
-    const qint64 converted = millisecondsToMicroseconds(milliseconds);
-    if (mode == AbsoluteTime)
+    const qint64 converted = millisecondsToMicroseconds(pMilliseconds);
+    if (pMode == AbsoluteTime)
         return converted;
     return saturatingAdd(zor::base::Tools::get()->time(), converted);
 }
@@ -51,28 +54,28 @@ Event::Event()
 {
 }
 
-Event::Event(const Event& other)
-    : mTimeMode(other.mTimeMode)
-    , mTime(other.mTime)
-    , mDuration(other.mDuration)
+Event::Event(const Event& pOther)
+    : mTimeMode(pOther.mTimeMode)
+    , mTime(pOther.mTime)
+    , mDuration(pOther.mDuration)
     , mStarted(false)
     , mFinished(false)
 {
 }
 
-Event::Event(double time, const Event& prototype)
-    : mTimeMode(prototype.mTimeMode)
-    , mTime(timeInMode(time, prototype.mTimeMode))
-    , mDuration(prototype.mDuration)
+Event::Event(double pTime, const Event& pRototype)
+    : mTimeMode(pRototype.mTimeMode)
+    , mTime(timeInMode(pTime, pRototype.mTimeMode))
+    , mDuration(pRototype.mDuration)
     , mStarted(false)
     , mFinished(false)
 {
 }
 
-Event::Event(double time, double duration, EventTime timeMode)
-    : mTimeMode(timeMode)
-    , mTime(timeInMode(time, timeMode))
-    , mDuration(millisecondsToMicroseconds(duration))
+Event::Event(double pTime, double pDuration, EventTime pTimeMode)
+    : mTimeMode(pTimeMode)
+    , mTime(timeInMode(pTime, pTimeMode))
+    , mDuration(millisecondsToMicroseconds(pDuration))
     , mStarted(false)
     , mFinished(false)
 {
@@ -87,16 +90,16 @@ QString Event::info() const
              QString::number(mFinished ? 1 : 0));
 }
 
-void Event::setTime(long long time)
+void Event::setTime(long long pTime)
 {
     mTimeMode = AbsoluteTime;
-    mTime = time;
+    mTime = pTime;
 }
 
-void Event::setTime(double time, EventTime timeMode)
+void Event::setTime(double pTime, EventTime pTimeMode)
 {
-    mTimeMode = timeMode;
-    mTime = timeInMode(time, timeMode);
+    mTimeMode = pTimeMode;
+    mTime = timeInMode(pTime, pTimeMode);
 }
 
 long long Event::time() const

@@ -2,12 +2,15 @@
 
 #include <mutex>
 
-namespace zor {
-namespace event {
+namespace zor
+{
+namespace event
+{
 
 bool EventException::sExceptionTypesInitialized = false;
 
-namespace {
+namespace
+{
 std::once_flag sEventRegistrationOnce;
 }
 
@@ -34,30 +37,30 @@ EventException::EventException()
 {
 }
 
-EventException::EventException(const zor::base::Exception& exception)
-    : zor::base::Exception((ensureRegistered(), exception))
+EventException::EventException(const zor::base::Exception& pException)
+    : zor::base::Exception((ensureRegistered(), pException))
 {
 }
 
-EventException::EventException(const EventException& exception)
-    : zor::base::Exception((ensureRegistered(), static_cast<const zor::base::Exception&>(exception)))
+EventException::EventException(const EventException& pException)
+    : zor::base::Exception((ensureRegistered(), static_cast<const zor::base::Exception&>(pException)))
 {
 }
 
-EventException::EventException(QString message, QString sourceFile, QString function, int lineNumber)
-    : zor::base::Exception((ensureRegistered(), std::move(message)), std::move(sourceFile), std::move(function),
-                           lineNumber)
+EventException::EventException(QString pMessage, QString pSourceFile, QString pFunction, int pLineNumber)
+    : zor::base::Exception((ensureRegistered(), std::move(pMessage)), std::move(pSourceFile), std::move(pFunction),
+                           pLineNumber)
 {
     const QHash<QString, QString>& table = sExceptionTypes;
     mType = table.value(QStringLiteral("ERROR"));
 }
 
-EventException::EventException(QString code, QString message, QString sourceFile, QString function, int lineNumber)
-    : zor::base::Exception((ensureRegistered(), code), std::move(message), std::move(sourceFile),
-                           std::move(function), lineNumber)
+EventException::EventException(QString pCode, QString pMessage, QString pSourceFile, QString pFunction, int pLineNumber)
+    : zor::base::Exception((ensureRegistered(), pCode), std::move(pMessage), std::move(pSourceFile),
+                           std::move(pFunction), pLineNumber)
 {
     const QHash<QString, QString>& table = sExceptionTypes;
-    auto found = table.constFind(code.isNull() ? QString(QLatin1String("")) : code);
+    auto found = table.constFind(pCode.isNull() ? QString(QLatin1String("")) : pCode);
     mType = found != table.constEnd() ? found.value() : table.value(QString(QLatin1String("")));
 }
 

@@ -1,17 +1,19 @@
 #ifndef ZOR_EVENT_LISTENER_H
 #define ZOR_EVENT_LISTENER_H
 
-namespace zor {
-namespace event {
+namespace zor
+{
+namespace event
+{
 
 class Event;
 
-/// Interface of objects that want to be told of events. The
-/// library calls nothing but notify and never deletes a listener.
+// Interface of objects that want to be told of events. The
+// library calls nothing but notify and never deletes a listener.
 class EventListener
 {
 public:
-    virtual void notify(Event* event) = 0;
+    virtual void notify(Event* pEvent) = 0;
     virtual ~EventListener() = default;
 };
 

@@ -9,23 +9,26 @@
 #include "zor_event_listener.h"
 #include "zor_event_scheduler.h"
 
-namespace zor {
-namespace event {
+namespace zor
+{
+namespace event
+{
 
 const QString EventManager::sClassName = QStringLiteral("EventManager");
 std::atomic<unsigned int> EventManager::sInstanceCount{0};
 
-unsigned int managerIntervalMicroseconds(float milliseconds)
+unsigned int managerIntervalMicroseconds(float pMilliseconds)
 {
-    if (!(milliseconds > 0.0f)) // not above 0, NaN included
+    if (!(pMilliseconds > 0.0f)) // not above 0, NaN included
         return 0;
-    const double micro = static_cast<double>(milliseconds) * 1000.0;
+    const double micro = static_cast<double>(pMilliseconds) * 1000.0;
     if (micro >= 4294967296.0) // 2^32
         return std::numeric_limits<unsigned int>::max();
     return static_cast<unsigned int>(micro); // truncation toward zero
 }
 
-namespace {
+namespace
+{
 
 // Numbers the managers in construction order, on any thread.
 QString nextName()
@@ -43,11 +46,11 @@ EventManager::EventManager()
     mScheduler = new EventScheduler(this);
 }
 
-EventManager::EventManager(float updateInterval)
+EventManager::EventManager(float pUpdateInterval)
     : mName(nextName())
     , mScheduler(nullptr)
 {
-    mScheduler = new EventScheduler(this, managerIntervalMicroseconds(updateInterval));
+    mScheduler = new EventScheduler(this, managerIntervalMicroseconds(pUpdateInterval));
 }
 
 EventManager::~EventManager()
@@ -66,30 +69,30 @@ EventScheduler* EventManager::scheduler()
     return mScheduler;
 }
 
-void EventManager::addEventListener(Event* prototype, EventListener* listener)
+void EventManager::addEventListener(Event* pRototype, EventListener* pListener)
 {
-    const std::type_index type(typeid(*prototype)); // bad_typeid for null
+    const std::type_index type(typeid(*pRototype)); // bad_typeid for null
     std::lock_guard<std::mutex> lock(mListenerMutex);
     auto& listeners = mEventListeners[type];
-    listeners.insert(listeners.begin(), listener);
+    listeners.insert(listeners.begin(), pListener);
 }
 
-void EventManager::removeEventListener(Event* prototype, EventListener* listener)
+void EventManager::removeEventListener(Event* pRototype, EventListener* pListener)
 {
-    const std::type_index type(typeid(*prototype));
+    const std::type_index type(typeid(*pRototype));
     std::lock_guard<std::mutex> lock(mListenerMutex);
     auto found = mEventListeners.find(type);
     if (found == mEventListeners.end())
         return;
     auto& listeners = found->second;
-    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), pListener), listeners.end());
     if (listeners.empty())
         mEventListeners.erase(found);
 }
 
-void EventManager::notifyEventListeners(Event* event)
+void EventManager::notifyEventListeners(Event* pEvent)
 {
-    const std::type_index type(typeid(*event));
+    const std::type_index type(typeid(*pEvent));
     std::vector<EventListener*> snapshot;
     {
         std::lock_guard<std::mutex> lock(mListenerMutex);
@@ -99,13 +102,13 @@ void EventManager::notifyEventListeners(Event* event)
         snapshot = found->second;
     }
     for (EventListener* listener : snapshot)
-        listener->notify(event);
+        listener->notify(pEvent);
 }
 
-void EventManager::addEvent(Event* event)
+void EventManager::addEvent(Event* pEvent)
 {
-    notifyEventListeners(event);
-    mScheduler->scheduleEvent(event);
+    notifyEventListeners(pEvent);
+    mScheduler->scheduleEvent(pEvent);
 }
 
 void EventManager::removeEvents()
@@ -123,14 +126,14 @@ void EventManager::update()
     mScheduler->update();
 }
 
-void EventManager::setSchedulerInterval(unsigned int updateInterval)
+void EventManager::setSchedulerInterval(unsigned int pUpdateInterval)
 {
-    mScheduler->setUpdateInterval(updateInterval);
+    mScheduler->setUpdateInterval(pUpdateInterval);
 }
 
-QString EventManager::info(bool full) const
+QString EventManager::info(bool pFull) const
 {
-    return QStringLiteral("EventManager:\n") + mScheduler->info(full);
+    return QStringLiteral("EventManager:\n") + mScheduler->info(pFull);
 }
 
 } // namespace event

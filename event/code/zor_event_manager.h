@@ -11,30 +11,32 @@
 
 #include "zor_event_export.h"
 
-namespace zor {
-namespace event {
+namespace zor
+{
+namespace event
+{
 
 class Event;
 class EventListener;
 class EventScheduler;
 
-/// The entry point of the event library: owns one scheduler,
-/// keeps listeners per concrete event class, tells them of each event added
-/// and of each run, and forwards the scheduler's operations.
-///
-/// The listener table has its own lock, taken by the four listener
-/// operations; listeners are always called outside it, on a snapshot. The
-/// instance counter is atomic.
+// The entry point of the event library: owns one scheduler,
+// keeps listeners per concrete event class, tells them of each event added
+// and of each run, and forwards the scheduler's operations.
+//
+// The listener table has its own lock, taken by the four listener
+// operations; listeners are always called outside it, on a snapshot. The
+// instance counter is atomic.
 class ZOR_EVENT_EXPORT EventManager
 {
 public:
-    /// Named manager with a scheduler thread at the default interval.
+    // Named manager with a scheduler thread at the default interval.
     EventManager();
-    /// Named manager whose scheduler pauses that many milliseconds (converted
-    /// to whole microseconds, clamped to the unsigned range); no thread when
-    /// the value is not above 0 (NaN included) or converts to 0.
-    explicit EventManager(float updateInterval);
-    /// Deletes the scheduler (which deletes every event); listeners are left.
+    // Named manager whose scheduler pauses that many milliseconds (converted
+    // to whole microseconds, clamped to the unsigned range); no thread when
+    // the value is not above 0 (NaN included) or converts to 0.
+    explicit EventManager(float pUpdateInterval);
+    // Deletes the scheduler (which deletes every event); listeners are left.
     ~EventManager();
 
     EventManager(const EventManager&) = delete;
@@ -43,31 +45,31 @@ public:
     const QString& name() const;
     EventScheduler* scheduler();
 
-    /// Registers the listener for the prototype's dynamic class, in front of
-    /// those already registered. A null prototype throws std::bad_typeid.
-    void addEventListener(Event* prototype, EventListener* listener);
-    /// Removes every registration of the listener for the prototype's dynamic
-    /// class. A null prototype throws std::bad_typeid.
-    void removeEventListener(Event* prototype, EventListener* listener);
-    /// Calls notify(event) of every listener registered for exactly the
-    /// event's dynamic class, newest first. A null event throws
-    /// std::bad_typeid.
-    void notifyEventListeners(Event* event);
-    /// Notifies the listeners in the caller's thread, then hands the event to
-    /// the scheduler, which takes ownership. A null event throws
-    /// std::bad_typeid before anything happens.
-    void addEvent(Event* event);
-    /// Deletes all events (queued for the next pass when called from inside
-    /// one).
+    // Registers the listener for the prototype's dynamic class, in front of
+    // those already registered. A null prototype throws std::bad_typeid.
+    void addEventListener(Event* pRototype, EventListener* pListener);
+    // Removes every registration of the listener for the prototype's dynamic
+    // class. A null prototype throws std::bad_typeid.
+    void removeEventListener(Event* pRototype, EventListener* pListener);
+    // Calls notify(event) of every listener registered for exactly the
+    // event's dynamic class, newest first. A null event throws
+    // std::bad_typeid.
+    void notifyEventListeners(Event* pEvent);
+    // Notifies the listeners in the caller's thread, then hands the event to
+    // the scheduler, which takes ownership. A null event throws
+    // std::bad_typeid before anything happens.
+    void addEvent(Event* pEvent);
+    // Deletes all events (queued for the next pass when called from inside
+    // one).
     void removeEvents();
-    /// Ends the scheduler's thread for good; update() keeps working.
+    // Ends the scheduler's thread for good; update() keeps working.
     void terminate();
-    /// One pass in the caller's thread.
+    // One pass in the caller's thread.
     void update();
-    /// The scheduler's pause between passes, in microseconds.
-    void setSchedulerInterval(unsigned int updateInterval);
-    /// "EventManager:\n" followed by the scheduler's info(full).
-    QString info(bool full) const;
+    // The scheduler's pause between passes, in microseconds.
+    void setSchedulerInterval(unsigned int pUpdateInterval);
+    // "EventManager:\n" followed by the scheduler's info(full).
+    QString info(bool pFull) const;
 
     static const QString sClassName;
     static std::atomic<unsigned int> sInstanceCount;
@@ -75,15 +77,15 @@ public:
 private:
     QString mName;
     EventScheduler* mScheduler;
-    /// Listeners per dynamic event class, most recently registered first.
+    // Listeners per dynamic event class, most recently registered first.
     std::unordered_map<std::type_index, std::vector<EventListener*>> mEventListeners;
     mutable std::mutex mListenerMutex;
 };
 
-/// Microseconds for EventManager(float): ms * 1000.0 truncated toward zero
-/// when ms is above 0 (values beyond the unsigned range give its largest
-/// value), else 0.
-ZOR_EVENT_EXPORT unsigned int managerIntervalMicroseconds(float milliseconds);
+// Microseconds for EventManager(float): ms * 1000.0 truncated toward zero
+// when ms is above 0 (values beyond the unsigned range give its largest
+// value), else 0.
+ZOR_EVENT_EXPORT unsigned int managerIntervalMicroseconds(float pMilliseconds);
 
 } // namespace event
 } // namespace zor

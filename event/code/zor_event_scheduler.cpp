@@ -14,20 +14,23 @@
 #include "zor_event.h"
 #include "zor_event_manager.h"
 
-namespace zor {
-namespace event {
+namespace zor
+{
+namespace event
+{
 
 unsigned int EventScheduler::sUpdateInterval = 1000;
 const QString EventScheduler::sClassName = QStringLiteral("EventScheduler");
 
-namespace {
+namespace
+{
 
-/// The schedulers whose pass runs on this thread, innermost last.
+// The schedulers whose pass runs on this thread, innermost last.
 thread_local std::vector<const EventScheduler*> tPasses;
 
 struct PassScope
 {
-    explicit PassScope(const EventScheduler* scheduler) { tPasses.push_back(scheduler); }
+    explicit PassScope(const EventScheduler* pScheduler) { tPasses.push_back(pScheduler); }
     ~PassScope() { tPasses.pop_back(); }
 };
 
@@ -47,24 +50,24 @@ EventScheduler::EventScheduler()
 {
 }
 
-EventScheduler::EventScheduler(EventManager* eventManager)
+EventScheduler::EventScheduler(EventManager* pEventManager)
     : mUpdateInterval(sUpdateInterval)
     , mStopped(false)
-    , mEventManager(eventManager)
+    , mEventManager(pEventManager)
     , mBusy(false)
     , mRunEnded(false)
 {
     start(QThread::InheritPriority);
 }
 
-EventScheduler::EventScheduler(EventManager* eventManager, unsigned int updateInterval)
-    : mUpdateInterval(updateInterval)
+EventScheduler::EventScheduler(EventManager* pEventManager, unsigned int pUpdateInterval)
+    : mUpdateInterval(pUpdateInterval)
     , mStopped(false)
-    , mEventManager(eventManager)
+    , mEventManager(pEventManager)
     , mBusy(false)
     , mRunEnded(false)
 {
-    if (updateInterval != 0)
+    if (pUpdateInterval != 0)
         start(QThread::InheritPriority);
 }
 
@@ -106,8 +109,9 @@ bool EventScheduler::passRunsOnThisThread() const
 void EventScheduler::scheduleEvent(Event* pEvent)
 {
     // Checked before the guard: a null event never waits for a pass.
-    assert(pEvent != NULL && "null event scheduled!");
-    if (insideAnyPass()) {
+    assert(pEvent != nullptr && "null event scheduled!");
+    if (insideAnyPass())
+    {
         // Waiting here could wait for the very pass that calls: queue instead.
         std::lock_guard<std::mutex> lock(mDeferredMutex);
         mDeferred.append(pEvent);
@@ -128,7 +132,8 @@ void EventScheduler::scheduleEvent(Event* pEvent)
 
 void EventScheduler::removeEvents()
 {
-    if (insideAnyPass()) {
+    if (insideAnyPass())
+    {
         std::lock_guard<std::mutex> lock(mDeferredMutex);
         mDeferred.append(nullptr);
         return;
@@ -162,10 +167,14 @@ void EventScheduler::applyDeferred()
         std::lock_guard<std::mutex> lock(mDeferredMutex);
         deferred.swap(mDeferred);
     }
-    for (Event* event : deferred) {
-        if (event) {
+    for (Event* event : deferred)
+    {
+        if (event)
+        {
             mNewEvents.append(event);
-        } else {
+        }
+        else
+        {
             for (Event* stored : mEvents)
                 delete stored;
             mEvents.clear();
@@ -186,9 +195,9 @@ int EventScheduler::eventCount() const
     return count;
 }
 
-void EventScheduler::setUpdateInterval(unsigned int updateInterval)
+void EventScheduler::setUpdateInterval(unsigned int pUpdateInterval)
 {
-    mUpdateInterval.store(updateInterval);
+    mUpdateInterval.store(pUpdateInterval);
 }
 
 unsigned int EventScheduler::updateInterval() const
@@ -212,11 +221,11 @@ void EventScheduler::update()
     processEvents();
 }
 
-void EventScheduler::notifyAndExecute(Event* event)
+void EventScheduler::notifyAndExecute(Event* pEvent)
 {
     if (mEventManager)
-        mEventManager->notifyEventListeners(event);
-    event->execute();
+        mEventManager->notifyEventListeners(pEvent);
+    pEvent->execute();
 }
 
 void EventScheduler::processEvents()
@@ -241,28 +250,35 @@ void EventScheduler::processEvents()
         // From the last event looked at back to the first: finished events
         // are deleted, the rest close up in one move.
         bool any = false;
-        for (int i = looked - 1; i >= 0; --i) {
-            if (mEvents[i]->finished()) {
+        for (int i = looked - 1; i >= 0; --i)
+        {
+            if (mEvents[i]->finished())
+            {
                 delete mEvents[i];
                 mEvents[i] = nullptr;
                 any = true;
             }
         }
-        if (any) {
+        if (any)
+        {
             auto prefixEnd = mEvents.begin() + looked;
             auto kept = std::remove(mEvents.begin(), prefixEnd, nullptr);
             mEvents.erase(kept, prefixEnd);
         }
         mRanInNewEventStage.clear();
     };
-    try {
-        while (looked < m && mEvents[looked]->time() <= now) {
+    try
+    {
+        while (looked < m && mEvents[looked]->time() <= now)
+        {
             Event* event = mEvents[looked];
             ++looked;
             if (mRanInNewEventStage.isEmpty() || !mRanInNewEventStage.contains(event))
                 notifyAndExecute(event);
         }
-    } catch (...) {
+    }
+    catch (...)
+    {
         dropFinished();
         throw;
     }
@@ -276,27 +292,35 @@ void EventScheduler::checkEvents()
     toStore.reserve(n);
     zor::base::Tools* clock = zor::base::Tools::get();
     int i = 0;
-    auto settle = [&](Event* event, bool ran) {
-        if (event->finished()) {
-            delete event;
-        } else {
-            toStore.append(event);
-            if (ran)
-                mRanInNewEventStage.insert(event);
+    auto settle = [&](Event* pEvent, bool pRan) {
+        if (pEvent->finished())
+        {
+            delete pEvent;
+        }
+        else
+        {
+            toStore.append(pEvent);
+            if (pRan)
+                mRanInNewEventStage.insert(pEvent);
         }
     };
-    try {
-        for (; i < n; ++i) {
+    try
+    {
+        for (; i < n; ++i)
+        {
             Event* event = mNewEvents[i];
-            assert(event != NULL && "panik: event is null");
+            assert(event != nullptr && "panik: event is null");
             bool ran = false;
-            if (event->time() < clock->time()) {
+            if (event->time() < clock->time())
+            {
                 ran = true;
                 notifyAndExecute(event);
             }
             settle(event, ran);
         }
-    } catch (...) {
+    }
+    catch (...)
+    {
         // The event whose run threw counts as examined; the rest stay new.
         settle(mNewEvents[i], true);
         mNewEvents.remove(0, i + 1);
@@ -307,43 +331,52 @@ void EventScheduler::checkEvents()
     storeEvents(toStore);
 }
 
-void EventScheduler::storeEvent(Event* event)
+void EventScheduler::storeEvent(Event* pEvent)
 {
     // After every stored event whose time is less than or equal to the new
     // one's: equal times stay in the order they were stored.
-    auto place = std::upper_bound(mEvents.begin(), mEvents.end(), event->time(),
-                                  [](qint64 time, const Event* stored) { return time < stored->time(); });
-    mEvents.insert(place, event);
+    auto place = std::upper_bound(mEvents.begin(), mEvents.end(), pEvent->time(),
+                                  [](qint64 pTime, const Event* pStored) { return pTime < pStored->time(); });
+    mEvents.insert(place, pEvent);
 }
 
-void EventScheduler::storeEvents(QVector<Event*>& events)
+void EventScheduler::storeEvents(QVector<Event*>& pEvents)
 {
-    if (events.size() <= 16) {
-        for (Event* event : events)
+    if (pEvents.size() <= 16)
+    {
+        for (Event* event : pEvents)
             storeEvent(event);
         return;
     }
     // Many at once: the same order as storing one after another (stored
     // events before new ones of equal time, new ones in arrival order), in
     // one merge instead of one shift of the list per event.
-    auto earlier = [](const Event* a, const Event* b) { return a->time() < b->time(); };
-    std::stable_sort(events.begin(), events.end(), earlier);
+    auto earlier = [](const Event* pA, const Event* pB) { return pA->time() < pB->time(); };
+    std::stable_sort(pEvents.begin(), pEvents.end(), earlier);
     QList<Event*> merged;
-    merged.resize(mEvents.size() + events.size());
-    std::merge(mEvents.begin(), mEvents.end(), events.begin(), events.end(), merged.begin(), earlier);
+    merged.resize(mEvents.size() + pEvents.size());
+    std::merge(mEvents.begin(), mEvents.end(), pEvents.begin(), pEvents.end(), merged.begin(), earlier);
     mEvents.swap(merged);
 }
 
 void EventScheduler::run()
 {
-    while (!mStopped.load()) {
-        try {
+    while (!mStopped.load())
+    {
+        try
+        {
             processEvents();
-        } catch (const zor::base::Exception& exception) {
+        }
+        catch (const zor::base::Exception& exception)
+        {
             qWarning("EventScheduler: a pass raised\n%s", qPrintable(exception.info()));
-        } catch (const std::exception& exception) {
+        }
+        catch (const std::exception& exception)
+        {
             qWarning("EventScheduler: a pass raised %s", exception.what());
-        } catch (...) {
+        }
+        catch (...)
+        {
             qWarning("EventScheduler: a pass raised an unknown exception");
         }
         std::unique_lock<std::mutex> lock(mPauseMutex);
@@ -353,7 +386,7 @@ void EventScheduler::run()
     mRunEnded.store(true, std::memory_order_release);
 }
 
-QString EventScheduler::info(bool full) const
+QString EventScheduler::info(bool pFull) const
 {
     const bool holding = passRunsOnThisThread();
     if (!holding)
@@ -361,8 +394,9 @@ QString EventScheduler::info(bool full) const
     QString text = QStringLiteral("EventScheduler:\n    updateInterval %1\n    eventCount: %2\n")
                        .arg(mUpdateInterval.load())
                        .arg(mEvents.size());
-    for (int i = 0; i < int(mEvents.size()); ++i) {
-        if (full)
+    for (int i = 0; i < int(mEvents.size()); ++i)
+    {
+        if (pFull)
             text += mEvents[i]->info();
         else
             text += QStringLiteral("    event %1: time: %2").arg(i).arg(mEvents[i]->time());

@@ -13,74 +13,76 @@
 
 #include "zor_event_export.h"
 
-namespace zor {
-namespace event {
+namespace zor
+{
+namespace event
+{
 
 class Event;
 class EventManager;
 
-/// Holds events sorted by due time and runs every due one in each pass: first
-/// its listeners are told through the manager, then its execute() runs.
-/// An event runs at every pass until it is finished; then it is
-/// deleted. Passes run on the scheduler's own thread with a pause between
-/// them, or one at a time in the caller's thread through update().
-///
-/// The guard mBusy protects both event lists: a pass that finds it taken is
-/// skipped; scheduleEvent, removeEvents, eventCount and info wait for it.
-/// A call of scheduleEvent or removeEvents made from inside a pass (of any
-/// scheduler, on the pass's thread) never waits: it is queued and takes
-/// effect at the start of this scheduler's next pass. Every event runs at most
-/// once per pass. A pass without a manager runs its events without notifying.
+// Holds events sorted by due time and runs every due one in each pass: first
+// its listeners are told through the manager, then its execute() runs.
+// An event runs at every pass until it is finished; then it is
+// deleted. Passes run on the scheduler's own thread with a pause between
+// them, or one at a time in the caller's thread through update().
+//
+// The guard mBusy protects both event lists: a pass that finds it taken is
+// skipped; scheduleEvent, removeEvents, eventCount and info wait for it.
+// A call of scheduleEvent or removeEvents made from inside a pass (of any
+// scheduler, on the pass's thread) never waits: it is queued and takes
+// effect at the start of this scheduler's next pass. Every event runs at most
+// once per pass. A pass without a manager runs its events without notifying.
 class ZOR_EVENT_EXPORT EventScheduler : public QThread
 {
 public:
-    /// Interval sUpdateInterval, no manager, thread not started.
+    // Interval sUpdateInterval, no manager, thread not started.
     EventScheduler();
-    /// Interval sUpdateInterval, thread started at once (InheritPriority).
-    explicit EventScheduler(EventManager* eventManager);
-    /// Given interval (microseconds); the thread starts only when it is not 0.
-    EventScheduler(EventManager* eventManager, unsigned int updateInterval);
-    /// Stop request (the pause ends at once), all events deleted, waits for
-    /// the thread to end.
+    // Interval sUpdateInterval, thread started at once (InheritPriority).
+    explicit EventScheduler(EventManager* pEventManager);
+    // Given interval (microseconds); the thread starts only when it is not 0.
+    EventScheduler(EventManager* pEventManager, unsigned int pUpdateInterval);
+    // Stop request (the pause ends at once), all events deleted, waits for
+    // the thread to end.
     ~EventScheduler() override;
 
-    /// Hands the event over (takes ownership); it is examined at the next
-    /// pass. A null event stops the program (assertion), before the guard is
-    /// taken.
+    // Hands the event over (takes ownership); it is examined at the next
+    // pass. A null event stops the program (assertion), before the guard is
+    // taken.
     void scheduleEvent(Event* pEvent);
-    /// Deletes every stored and every new event.
+    // Deletes every stored and every new event.
     void removeEvents();
-    /// Number of stored events (events not yet examined by a pass are not
-    /// counted).
+    // Number of stored events (events not yet examined by a pass are not
+    // counted).
     int eventCount() const;
-    /// The pause between passes in microseconds, from the next pause on.
-    void setUpdateInterval(unsigned int updateInterval);
+    // The pause between passes in microseconds, from the next pause on.
+    void setUpdateInterval(unsigned int pUpdateInterval);
     unsigned int updateInterval() const;
-    /// Requests the thread to end; a pause in progress ends at once.
+    // Requests the thread to end; a pause in progress ends at once.
     void stop();
-    /// One pass in the caller's thread.
+    // One pass in the caller's thread.
     void update();
-    /// One pass.
+    // One pass.
     void processEvents();
-    /// "EventScheduler:\n    updateInterval %1\n    eventCount: %2\n", then each
-    /// stored event's info() (full) or "    event %1: time: %2" (short).
-    QString info(bool full) const;
+    // "EventScheduler:\n    updateInterval %1\n    eventCount: %2\n", then each
+    // stored event's info() (full) or "    event %1: time: %2" (short).
+    QString info(bool pFull) const;
 
     static unsigned int sUpdateInterval;
     static const QString sClassName;
 
 protected:
-    /// The new-event stage of a pass; expects the guard held by the pass.
+    // The new-event stage of a pass; expects the guard held by the pass.
     void checkEvents();
-    /// Sorted insertion into mEvents after every event with a time less than
-    /// or equal to the event's (binary search); expects the guard held.
-    void storeEvent(Event* event);
-    /// The thread body: passes and pauses until the stop request.
+    // Sorted insertion into mEvents after every event with a time less than
+    // or equal to the event's (binary search); expects the guard held.
+    void storeEvent(Event* pEvent);
+    // The thread body: passes and pauses until the stop request.
     void run() override;
 
-    /// Takes the guard, polling every 10 microseconds while it is taken.
+    // Takes the guard, polling every 10 microseconds while it is taken.
     void acquireGuard() const;
-    /// Takes the guard if it is free, in one atomic step.
+    // Takes the guard if it is free, in one atomic step.
     bool tryAcquireGuard() const;
     void releaseGuard() const;
 
@@ -92,27 +94,27 @@ protected:
     mutable std::atomic<bool> mBusy;
 
 private:
-    /// Calls of scheduleEvent (event) and removeEvents (null) made from inside
-    /// a pass, in call order; applied at the start of the next pass.
+    // Calls of scheduleEvent (event) and removeEvents (null) made from inside
+    // a pass, in call order; applied at the start of the next pass.
     QVector<Event*> mDeferred;
     mutable std::mutex mDeferredMutex;
 
-    /// The pause between passes, cut short by stop().
+    // The pause between passes, cut short by stop().
     std::mutex mPauseMutex;
     std::condition_variable mPauseCondition;
-    /// Set as the last step of the thread body.
+    // Set as the last step of the thread body.
     std::atomic<bool> mRunEnded;
 
-    /// Events run in the new-event stage of the current pass and stored: step
-    /// 4 of the same pass does not run them again.
+    // Events run in the new-event stage of the current pass and stored: step
+    // 4 of the same pass does not run them again.
     QSet<Event*> mRanInNewEventStage;
 
     void applyDeferred();
-    void storeEvents(QVector<Event*>& events);
+    void storeEvents(QVector<Event*>& pEvents);
     void deleteAllEvents();
-    void notifyAndExecute(Event* event);
-    /// True when the calling thread runs a pass of this scheduler (and so
-    /// holds its guard).
+    void notifyAndExecute(Event* pEvent);
+    // True when the calling thread runs a pass of this scheduler (and so
+    // holds its guard).
     bool passRunsOnThisThread() const;
 };
 

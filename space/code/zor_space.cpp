@@ -20,7 +20,7 @@ Space::Space(const QString& pName, SpaceAlg* pSpaceAlg)
 Space::~Space()
 {
     delete mSpaceAlg;
-    mSpaceAlg = NULL;
+    mSpaceAlg = nullptr;
     mVisibleObjects.clear();
     mNeighborObjects.clear();
     // every member goes, so no relation to a leaving member needs to be searched for
@@ -49,7 +49,7 @@ bool Space::checkObject(SpaceObject* pObject) const
 
 SpaceProxyObject* Space::object(SpaceObject* pObject)
 {
-    return mProxies.value(pObject, NULL);
+    return mProxies.value(pObject, nullptr);
 }
 
 void Space::addObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNeighborGroupAlg)
@@ -69,7 +69,7 @@ void Space::addObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNe
 void Space::setObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNeighborGroupAlg)
 {
     SpaceProxyObject* proxy = object(pObject);
-    if (proxy == NULL)
+    if (proxy == nullptr)
         throw SpaceException("ERR_SPACE_OBJECT_STORE", QString("Space Object Not Stored in Space %1").arg(mName), __FILE__, "setObject", __LINE__);
 
     NeighborGroup* group = proxy->neighborGroup();

@@ -111,7 +111,7 @@ void KDTreeAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
     for (qsizetype i = 0; plain && i < pObjects.size(); ++i)
     {
         const NeighborGroupAlg* policy = pObjects[i]->neighborGroup()->neighborGroupAlg();
-        plain = policy != NULL && typeid(*policy) == typeid(NeighborGroupAlg);
+        plain = policy != nullptr && typeid(*policy) == typeid(NeighborGroupAlg);
     }
     if (plain) spatialOrder(pObjects, dim(), mQueryOrder);
     else mQueryOrder.clear();
@@ -147,7 +147,7 @@ void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
     else std::partial_sort(begin, begin + sorted, mResult.end());
     NeighborGroup* group = pProxyObject->neighborGroup();
     const NeighborGroupAlg* policy = group->neighborGroupAlg();
-    const bool plain = policy != NULL && typeid(*policy) == typeid(NeighborGroupAlg);
+    const bool plain = policy != nullptr && typeid(*policy) == typeid(NeighborGroupAlg);
     const bool bounded = plain && pProxyObject->neighborRadius() >= 0.0f;
     if (!plain)
     {
@@ -262,7 +262,7 @@ ANNAlg::ANNAlg()
 void ANNAlg::initTree()
 {
     const int dimension = static_cast<int>(dim());
-    mStructureObjects = NULL;
+    mStructureObjects = nullptr;
     // a placeholder until the first non-empty structure list; never searched
     mPointCapacity = 1;
     mDataPoints = annAllocPts(1, dimension);
@@ -288,7 +288,7 @@ void ANNAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
 
     const unsigned int dimension = dim();
     delete mKDTree;
-    mKDTree = NULL;
+    mKDTree = nullptr;
     if (count > mPointCapacity)
     {
         annDeallocPts(mDataPoints);
@@ -320,7 +320,7 @@ void ANNAlg::clearRelations(SpaceProxyObject* pProxyObject)
 
 void ANNAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
 {
-    if (pObjects.isEmpty() || mStructureObjects == NULL || mStructureObjects->isEmpty()) return;
+    if (pObjects.isEmpty() || mStructureObjects == nullptr || mStructureObjects->isEmpty()) return;
 
     const QVector<SpaceProxyObject*>& structureObjects = *mStructureObjects;
     const int count = static_cast<int>(structureObjects.size());

@@ -5,7 +5,7 @@
 using namespace zor::space;
 
 const QString SpaceManager::sClassName = "SpaceManager";
-SpaceManager* SpaceManager::sSpaceManager = NULL;
+SpaceManager* SpaceManager::sSpaceManager = nullptr;
 
 SpaceManager::SpaceManager()
 {}
@@ -17,15 +17,15 @@ SpaceManager::~SpaceManager()
 
 SpaceManager* SpaceManager::get()
 {
-    if (sSpaceManager == NULL) sSpaceManager = new SpaceManager();
+    if (sSpaceManager == nullptr) sSpaceManager = new SpaceManager();
     return sSpaceManager;
 }
 
 void SpaceManager::destroy()
 {
-    if (sSpaceManager == NULL) return;
+    if (sSpaceManager == nullptr) return;
     delete sSpaceManager;
-    sSpaceManager = NULL;
+    sSpaceManager = nullptr;
 }
 
 void SpaceManager::addSpace(Space* pSpace)

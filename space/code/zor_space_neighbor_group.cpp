@@ -20,7 +20,7 @@ NeighborGroupAlg::NeighborGroupAlg(float pNeighborRadius, int pMaxNeighborCount,
     : mNeighborRadius(pNeighborRadius)
     , mMaxNeighborCount(pMaxNeighborCount)
     , mReplaceNeighborMode(pReplaceNeighborMode)
-    , mNeighborGroup(NULL)
+    , mNeighborGroup(nullptr)
     , mNeighborDirection()
 {}
 
@@ -28,7 +28,7 @@ NeighborGroupAlg::NeighborGroupAlg()
     : mNeighborRadius(sNeighborRadius)
     , mMaxNeighborCount(sMaxNeighborCount)
     , mReplaceNeighborMode(sReplaceNeighborMode)
-    , mNeighborGroup(NULL)
+    , mNeighborGroup(nullptr)
     , mNeighborDirection()
 {}
 
@@ -36,7 +36,7 @@ NeighborGroupAlg::NeighborGroupAlg(NeighborGroupAlg& pNeighborGroupAlg)
     : mNeighborRadius(pNeighborGroupAlg.mNeighborRadius)
     , mMaxNeighborCount(pNeighborGroupAlg.mMaxNeighborCount)
     , mReplaceNeighborMode(pNeighborGroupAlg.mReplaceNeighborMode)
-    , mNeighborGroup(NULL)
+    , mNeighborGroup(nullptr)
     , mNeighborDirection()
 {}
 
@@ -48,14 +48,14 @@ NeighborGroupAlg::~NeighborGroupAlg()
 void NeighborGroupAlg::setNeighborGroup(NeighborGroup* pNeighborGroup)
 {
     mNeighborGroup = pNeighborGroup;
-    if (mNeighborGroup != NULL && mNeighborGroup->mSpace != NULL) mNeighborDirection.setDim(mNeighborGroup->mSpace->dim());
+    if (mNeighborGroup != nullptr && mNeighborGroup->mSpace != nullptr) mNeighborDirection.setDim(mNeighborGroup->mSpace->dim());
 }
 
 bool NeighborGroupAlg::full() const
 {
     // any negative count means no limit
     if (mMaxNeighborCount < 0 || mReplaceNeighborMode) return false;
-    if (mNeighborGroup == NULL) return mMaxNeighborCount == 0;
+    if (mNeighborGroup == nullptr) return mMaxNeighborCount == 0;
     return mNeighborGroup->mNeighborRelations.size() >= mMaxNeighborCount;
 }
 
@@ -116,7 +116,7 @@ SpaceNeighborRelation* NeighborGroupAlg::acceptedRelation(float pDistance, qsize
     {
         // A full list: a candidate that would land behind the last one is trimmed again at
         // once, and otherwise the last one makes room, so its relation is refilled.
-        if (pPosition == relations.size()) return NULL;
+        if (pPosition == relations.size()) return nullptr;
         return relations.takeLast();
     }
     return spareRelation();
@@ -143,7 +143,7 @@ void NeighborGroupAlg::recycle(SpaceNeighborRelation* pRelation)
 bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighborObject)
 {
     if (mMaxNeighborCount == 0) return false;
-    assert(mNeighborGroup != NULL && "neighbor collection alg is not linked to a neighbor group");
+    assert(mNeighborGroup != nullptr && "neighbor collection alg is not linked to a neighbor group");
 
     // a full list that does not replace is refused before anything is measured
     if (mMaxNeighborCount > 0 && mReplaceNeighborMode == false && mNeighborGroup->mNeighborRelations.size() >= mMaxNeighborCount) return false;
@@ -159,7 +159,7 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
 
     qsizetype at = 0;
     SpaceNeighborRelation* relation = acceptedRelation(distance, at);
-    if (relation == NULL) return false;
+    if (relation == nullptr) return false;
     relation->reset(pObject, pNeighborObject, distance, direction, dim);
     place(relation, at);
     return true;
@@ -168,7 +168,7 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
 bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const Vector<float>& pDirection)
 {
     if (mMaxNeighborCount == 0) return false;
-    assert(mNeighborGroup != NULL && "neighbor collection alg is not linked to a neighbor group");
+    assert(mNeighborGroup != nullptr && "neighbor collection alg is not linked to a neighbor group");
     // checked before the tests, so a self relation stops the program also when it would be rejected
     assert(pObject != pNeighborObject && "space object and neighbor can't refer to one and the same object");
 
@@ -176,7 +176,7 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
 
     qsizetype at = 0;
     SpaceNeighborRelation* relation = acceptedRelation(pDistance, at);
-    if (relation == NULL) return false;
+    if (relation == nullptr) return false;
     relation->reset(pObject, pNeighborObject, pDistance, pDirection.values(), pDirection.dim());
     place(relation, at);
     return true;
@@ -185,7 +185,7 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
 bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighborObject, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance)
 {
     if (mMaxNeighborCount == 0) return false;
-    assert(mNeighborGroup != NULL && "neighbor collection alg is not linked to a neighbor group");
+    assert(mNeighborGroup != nullptr && "neighbor collection alg is not linked to a neighbor group");
     assert(pObject != pNeighborObject && "space object and neighbor can't refer to one and the same object");
 
     if (acceptable(pDistance) == false) return false;
@@ -197,7 +197,7 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
 
 void NeighborGroupAlg::removeNeighbor(SpaceObject* pNeighborObject)
 {
-    if (mNeighborGroup == NULL) return;
+    if (mNeighborGroup == nullptr) return;
     QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
     for (qsizetype index = relations.size() - 1; index >= 0; --index)
     {
@@ -207,7 +207,7 @@ void NeighborGroupAlg::removeNeighbor(SpaceObject* pNeighborObject)
 
 void NeighborGroupAlg::removeNeighbor(unsigned int pIndex)
 {
-    if (mNeighborGroup == NULL) return;
+    if (mNeighborGroup == nullptr) return;
     QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
     if (pIndex >= relations.size()) return;
     recycle(relations.takeAt(pIndex));
@@ -215,7 +215,7 @@ void NeighborGroupAlg::removeNeighbor(unsigned int pIndex)
 
 void NeighborGroupAlg::removeNeighbors()
 {
-    if (mNeighborGroup == NULL) return;
+    if (mNeighborGroup == nullptr) return;
     QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
     if (relations.isEmpty()) return;
     mSpareRelations.append(relations);
@@ -233,21 +233,21 @@ NeighborGroup::NeighborGroup(SpaceObject* pSpaceObject, Space* pSpace, bool pVis
     , mVisible(pVisible)
     , mNeighborGroupAlg(pNeighborGroupAlg)
 {
-    if (mNeighborGroupAlg != NULL) mNeighborGroupAlg->setNeighborGroup(this);
+    if (mNeighborGroupAlg != nullptr) mNeighborGroupAlg->setNeighborGroup(this);
 }
 
 NeighborGroup::NeighborGroup(SpaceObject* pSpaceObject, Space* pSpace, bool pVisible)
     : mSpaceObject(pSpaceObject)
     , mSpace(pSpace)
     , mVisible(pVisible)
-    , mNeighborGroupAlg(NULL)
+    , mNeighborGroupAlg(nullptr)
 {}
 
 NeighborGroup::NeighborGroup()
-    : mSpaceObject(NULL)
-    , mSpace(NULL)
+    : mSpaceObject(nullptr)
+    , mSpace(nullptr)
     , mVisible(false)
-    , mNeighborGroupAlg(NULL)
+    , mNeighborGroupAlg(nullptr)
 {}
 
 NeighborGroup::~NeighborGroup()
@@ -259,7 +259,7 @@ NeighborGroup::~NeighborGroup()
 const QString& NeighborGroup::name() const
 {
     static const QString noName;
-    return mSpace != NULL ? mSpace->name() : noName;
+    return mSpace != nullptr ? mSpace->name() : noName;
 }
 
 void NeighborGroup::setNeighborGroupAlg(NeighborGroupAlg* pNeighborGroupAlg)
@@ -268,7 +268,7 @@ void NeighborGroup::setNeighborGroupAlg(NeighborGroupAlg* pNeighborGroupAlg)
     if (pNeighborGroupAlg == mNeighborGroupAlg) return;
     delete mNeighborGroupAlg;
     mNeighborGroupAlg = pNeighborGroupAlg;
-    if (mNeighborGroupAlg != NULL) mNeighborGroupAlg->setNeighborGroup(this);
+    if (mNeighborGroupAlg != nullptr) mNeighborGroupAlg->setNeighborGroup(this);
 }
 
 SpaceNeighborRelation* NeighborGroup::operator[](unsigned int pIndex)
@@ -321,68 +321,68 @@ const SpaceObject* NeighborGroup::neighbor(unsigned int pIndex) const
 
 int NeighborGroup::maxNeighborCount() const
 {
-    return mNeighborGroupAlg != NULL ? mNeighborGroupAlg->maxNeighborCount() : 0;
+    return mNeighborGroupAlg != nullptr ? mNeighborGroupAlg->maxNeighborCount() : 0;
 }
 
 bool NeighborGroup::canHaveNeighbors() const
 {
-    return mNeighborGroupAlg != NULL && mNeighborGroupAlg->maxNeighborCount() != 0;
+    return mNeighborGroupAlg != nullptr && mNeighborGroupAlg->maxNeighborCount() != 0;
 }
 
 float NeighborGroup::neighborRadius() const
 {
-    return mNeighborGroupAlg != NULL ? mNeighborGroupAlg->neighborRadius() : 0.0f;
+    return mNeighborGroupAlg != nullptr ? mNeighborGroupAlg->neighborRadius() : 0.0f;
 }
 
 bool NeighborGroup::replaceNeighborMode() const
 {
-    return mNeighborGroupAlg != NULL ? mNeighborGroupAlg->replaceNeighborMode() : false;
+    return mNeighborGroupAlg != nullptr ? mNeighborGroupAlg->replaceNeighborMode() : false;
 }
 
 void NeighborGroup::setNeighborRadius(float pNeighborRadius)
 {
-    assert(mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+    assert(mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
     mNeighborGroupAlg->setNeighborRadius(pNeighborRadius);
 }
 
 bool NeighborGroup::full() const
 {
-    assert(mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+    assert(mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
     return mNeighborGroupAlg->full();
 }
 
 bool NeighborGroup::addNeighbor(SpaceObject* pNeighborObject)
 {
-    assert(mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+    assert(mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
     if (mNeighborGroupAlg->maxNeighborCount() == 0) return false;
     return mNeighborGroupAlg->createNeighbor(mSpaceObject, pNeighborObject);
 }
 
 bool NeighborGroup::addNeighbor(SpaceObject* pNeighborObject, float pDistance, const Vector<float>& pDirection)
 {
-    assert(mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+    assert(mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
     if (mNeighborGroupAlg->maxNeighborCount() == 0) return false;
     return mNeighborGroupAlg->createNeighbor(mSpaceObject, pNeighborObject, pDistance, pDirection);
 }
 
 void NeighborGroup::removeNeighbor(SpaceObject* pNeighborObject)
 {
-    if (mNeighborGroupAlg != NULL) mNeighborGroupAlg->removeNeighbor(pNeighborObject);
+    if (mNeighborGroupAlg != nullptr) mNeighborGroupAlg->removeNeighbor(pNeighborObject);
 }
 
 void NeighborGroup::removeNeighbor(unsigned int pIndex)
 {
-    if (mNeighborGroupAlg != NULL) mNeighborGroupAlg->removeNeighbor(pIndex);
+    if (mNeighborGroupAlg != nullptr) mNeighborGroupAlg->removeNeighbor(pIndex);
 }
 
 void NeighborGroup::removeNeighbors()
 {
-    if (mNeighborGroupAlg != NULL) mNeighborGroupAlg->removeNeighbors();
+    if (mNeighborGroupAlg != nullptr) mNeighborGroupAlg->removeNeighbors();
 }
 
 QString NeighborGroup::info(int pDepth) const
 {
-    if (mNeighborGroupAlg == NULL) return QString("empty NeighborGroup");
+    if (mNeighborGroupAlg == nullptr) return QString("empty NeighborGroup");
 
     QString text = QString("neighborCount: %1\n").arg(mNeighborRelations.size());
     if (pDepth == 0) return text;

@@ -42,16 +42,16 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
 }
 
 SpaceNeighborRelation::SpaceNeighborRelation(unsigned int pDim)
-    : mObject(NULL)
-    , mNeighborObject(NULL)
+    : mObject(nullptr)
+    , mNeighborObject(nullptr)
     , mDistance(0.0)
     , mValue(pDim)
     , mDirection(pDim)
 {}
 
 SpaceNeighborRelation::SpaceNeighborRelation()
-    : mObject(NULL)
-    , mNeighborObject(NULL)
+    : mObject(nullptr)
+    , mNeighborObject(nullptr)
     , mDistance(0.0)
     , mValue(1)
     , mDirection(1)
@@ -126,8 +126,8 @@ void SpaceNeighborRelation::reset(SpaceObject* pObject, SpaceObject* pNeighborOb
 QString SpaceNeighborRelation::info(int) const
 {
     // a relation built without objects prints empty object texts
-    const QString objectText = mObject != NULL ? mObject->info(0) : QString();
-    const QString neighborText = mNeighborObject != NULL ? mNeighborObject->info(0) : QString();
+    const QString objectText = mObject != nullptr ? mObject->info(0) : QString();
+    const QString neighborText = mNeighborObject != nullptr ? mNeighborObject->info(0) : QString();
     QString text = QString("object %1 neighbor %2").arg(objectText, neighborText);
     text += " value [";
     for (unsigned int d = 0; d < mValue.dim(); ++d) text += QString("%1 ").arg(mValue.values()[d]);

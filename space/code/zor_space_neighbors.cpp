@@ -16,7 +16,7 @@ Neighbors::Neighbors(SpaceObject* pSpaceObject)
 {}
 
 Neighbors::Neighbors()
-    : mSpaceObject(NULL)
+    : mSpaceObject(nullptr)
 {}
 
 Neighbors::~Neighbors()
@@ -108,13 +108,13 @@ void Neighbors::setVisible(bool pVisible)
 
 void Neighbors::addNeighborGroup(NeighborGroup* pNeighborGroup)
 {
-    assert(mNeighborGroups.contains( pNeighborGroup->space()->name() ) == false && "neighborgroup already exists");
+    assert(mNeighborGroups.contains(pNeighborGroup->space()->name()) == false && "neighborgroup already exists");
     mNeighborGroups.add(pNeighborGroup->space()->name(), *pNeighborGroup);
 }
 
 void Neighbors::removeNeighborGroup(NeighborGroup* pNeighborGroup)
 {
-    assert(mNeighborGroups.contains( pNeighborGroup->space()->name() ) == true && "neighborgroup does not exist");
+    assert(mNeighborGroups.contains(pNeighborGroup->space()->name()) == true && "neighborgroup does not exist");
     mNeighborGroups.remove(pNeighborGroup->space()->name());
 }
 

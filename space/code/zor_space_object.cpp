@@ -45,7 +45,7 @@ SpaceObject::SpaceObject(SpaceObject& pSpaceObject)
     {
         NeighborGroup* group = sourceNeighbors->neighborGroup(i);
         // always a base policy, whatever kind the source holds
-        NeighborGroupAlg* policy = NULL;
+        NeighborGroupAlg* policy = nullptr;
         if (group->canHaveNeighbors()) policy = new NeighborGroupAlg(group->neighborRadius(), group->maxNeighborCount(), group->replaceNeighborMode());
         group->space()->addObject(this, group->visible(), policy);
     }

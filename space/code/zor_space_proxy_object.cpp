@@ -3,8 +3,8 @@
 using namespace zor::space;
 
 SpaceProxyObject::SpaceProxyObject()
-    : mSpaceObject(NULL)
-    , mNeighborGroup(NULL)
+    : mSpaceObject(nullptr)
+    , mNeighborGroup(nullptr)
 {
     assert(false && "illegal constuctor");
 }

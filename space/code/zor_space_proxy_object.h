@@ -39,41 +39,41 @@ public:
 
     bool canHaveNeighbors() const
     {
-        return mNeighborGroup->mNeighborGroupAlg != NULL && mNeighborGroup->mNeighborGroupAlg->maxNeighborCount() != 0;
+        return mNeighborGroup->mNeighborGroupAlg != nullptr && mNeighborGroup->mNeighborGroupAlg->maxNeighborCount() != 0;
     }
     int maxNeighborCount() const
     {
-        assert(mNeighborGroup->mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+        assert(mNeighborGroup->mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
         return mNeighborGroup->mNeighborGroupAlg->maxNeighborCount();
     }
     float neighborRadius() const
     {
-        assert(mNeighborGroup->mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+        assert(mNeighborGroup->mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
         return mNeighborGroup->mNeighborGroupAlg->neighborRadius();
     }
     bool neighborListFull() const
     {
-        assert(mNeighborGroup->mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+        assert(mNeighborGroup->mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
         return mNeighborGroup->mNeighborGroupAlg->full();
     }
     void removeNeighbors()
     {
-        if (mNeighborGroup->mNeighborGroupAlg != NULL) mNeighborGroup->mNeighborGroupAlg->removeNeighbors();
+        if (mNeighborGroup->mNeighborGroupAlg != nullptr) mNeighborGroup->mNeighborGroupAlg->removeNeighbors();
     }
     // the policy measures direction and distance itself
     bool addNeighbor(SpaceObject* pNeighborObject)
     {
-        assert(mNeighborGroup->mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+        assert(mNeighborGroup->mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
         return mNeighborGroup->mNeighborGroupAlg->createNeighbor(mSpaceObject, pNeighborObject);
     }
     bool addNeighbor(SpaceObject* pNeighborObject, float pDistance, const zor::math::Vector<float>& pDirection)
     {
-        assert(mNeighborGroup->mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+        assert(mNeighborGroup->mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
         return mNeighborGroup->mNeighborGroupAlg->createNeighbor(mSpaceObject, pNeighborObject, pDistance, pDirection);
     }
     bool addNeighbor(SpaceObject* pNeighborObject, const zor::math::Vector<float>& pValue, const zor::math::Vector<float>& pDirection, float pDistance)
     {
-        assert(mNeighborGroup->mNeighborGroupAlg != NULL && "neighbor collection alg is NULL");
+        assert(mNeighborGroup->mNeighborGroupAlg != nullptr && "neighbor collection alg is nullptr");
         return mNeighborGroup->mNeighborGroupAlg->createNeighbor(mSpaceObject, pNeighborObject, pValue, pDirection, pDistance);
     }
 

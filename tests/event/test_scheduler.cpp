@@ -388,7 +388,7 @@ TEST(SchedulerDeathTest, NullEventScheduled)
             EventScheduler scheduler;
             scheduler.scheduleEvent(nullptr);
         },
-        "pEvent != NULL && \"null event scheduled!\"");
+        "pEvent != nullptr && \"null event scheduled!\"");
 }
 
 TEST(SchedulerDeathTest, NullEventIsCaughtBeforeTheGuardIsTaken)
@@ -412,7 +412,7 @@ TEST(SchedulerDeathTest, NullAmongTheNewEvents)
             scheduler.pushRawNewEvent(nullptr);
             scheduler.update();
         },
-        "event != NULL && \"panik: event is null\"");
+        "event != nullptr && \"panik: event is null\"");
 }
 
 // ---- A pass without a manager ----

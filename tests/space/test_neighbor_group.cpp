@@ -297,10 +297,10 @@ TEST(NeighborGroup, WithoutPolicy)
     EXPECT_EQ(group->neighborCount(), 1u);
     EXPECT_EQ(group->info(1), "empty NeighborGroup");
 
-    EXPECT_DEATH(group->full(), "neighbor collection alg is NULL");
-    EXPECT_DEATH(group->addNeighbor(&other), "neighbor collection alg is NULL");
-    EXPECT_DEATH(group->addNeighbor(&other, 1.0f, vec({1.0f, 0.0f})), "neighbor collection alg is NULL");
-    EXPECT_DEATH(group->setNeighborRadius(1.0f), "neighbor collection alg is NULL");
+    EXPECT_DEATH(group->full(), "neighbor collection alg is nullptr");
+    EXPECT_DEATH(group->addNeighbor(&other), "neighbor collection alg is nullptr");
+    EXPECT_DEATH(group->addNeighbor(&other, 1.0f, vec({1.0f, 0.0f})), "neighbor collection alg is nullptr");
+    EXPECT_DEATH(group->setNeighborRadius(1.0f), "neighbor collection alg is nullptr");
 }
 
 TEST(NeighborGroup, ReplacingThePolicyKeepsTheRelations)

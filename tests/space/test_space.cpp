@@ -517,12 +517,12 @@ TEST(SpaceProxyObject, ForwardersAndTheirGuards)
     EXPECT_FALSE(bare->visible());
     EXPECT_FALSE(bare->canHaveNeighbors());
     bare->removeNeighbors();  // no policy: nothing
-    EXPECT_DEATH(bare->maxNeighborCount(), "neighbor collection alg is NULL");
-    EXPECT_DEATH(bare->neighborRadius(), "neighbor collection alg is NULL");
-    EXPECT_DEATH(bare->neighborListFull(), "neighbor collection alg is NULL");
-    EXPECT_DEATH(bare->addNeighbor(&object), "neighbor collection alg is NULL");
-    EXPECT_DEATH(bare->addNeighbor(&object, 1.0f, vec({1.0f, 0.0f})), "neighbor collection alg is NULL");
-    EXPECT_DEATH(bare->addNeighbor(&object, vec({1.0f}), vec({1.0f, 0.0f}), 1.0f), "neighbor collection alg is NULL");
+    EXPECT_DEATH(bare->maxNeighborCount(), "neighbor collection alg is nullptr");
+    EXPECT_DEATH(bare->neighborRadius(), "neighbor collection alg is nullptr");
+    EXPECT_DEATH(bare->neighborListFull(), "neighbor collection alg is nullptr");
+    EXPECT_DEATH(bare->addNeighbor(&object), "neighbor collection alg is nullptr");
+    EXPECT_DEATH(bare->addNeighbor(&object, 1.0f, vec({1.0f, 0.0f})), "neighbor collection alg is nullptr");
+    EXPECT_DEATH(bare->addNeighbor(&object, vec({1.0f}), vec({1.0f, 0.0f}), 1.0f), "neighbor collection alg is nullptr");
     EXPECT_DEATH(SpaceProxyObject(), "illegal constuctor");
 }
 

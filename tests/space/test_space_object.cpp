@@ -189,7 +189,7 @@ TEST_F(Registry, GuardsOfTheRegistry)
     NeighborGroup stranger(&object, &third, true);
     EXPECT_DEATH(object.removeNeighborGroup(&stranger), "neighborgroup does not exist");
     // a member without a policy
-    EXPECT_DEATH(object.neighborListFull("second"), "neighbor collection alg is NULL");
+    EXPECT_DEATH(object.neighborListFull("second"), "neighbor collection alg is nullptr");
     EXPECT_DEATH(object.neighbor("first", 1), "space neighbor index out of bounds");
 }
 
