@@ -1,0 +1,16 @@
+#ifndef ZOR_SERIALIZE_EXPORT_H
+#define ZOR_SERIALIZE_EXPORT_H
+
+// Symbols of zor_serialize that other libraries and programs use stay visible even
+// when a build hides symbols by default.
+#if defined(_WIN32)
+#if defined(zor_serialize_EXPORTS)
+#define ZOR_SERIALIZE_EXPORT __declspec(dllexport)
+#else
+#define ZOR_SERIALIZE_EXPORT __declspec(dllimport)
+#endif
+#else
+#define ZOR_SERIALIZE_EXPORT __attribute__((visibility("default")))
+#endif
+
+#endif
