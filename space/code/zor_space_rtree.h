@@ -1,0 +1,608 @@
+#ifndef ZOR_SPACE_RTREE_H
+#define ZOR_SPACE_RTREE_H
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <type_traits>
+#include <vector>
+
+#include <QVector>
+
+#include "zor_space_export.h"
+
+namespace zor
+{
+namespace space
+{
+
+class SpaceProxyObject;
+
+// R-tree over axis-aligned boxes of a dimension chosen at run time (0 to 20), each box with one
+// datum that the tree never follows. Insertion and splitting are steered by the volume of the
+// sphere through a box's corners; the split is quadratic. Boxes that touch overlap.
+//
+// Built to be emptied and refilled at every update: nodes come from a pool that RemoveAll keeps,
+// each node holds the coordinates of its branches in one block made with the node, and the
+// split works in buffers of the tree, so a refill of no more entries than before allocates
+// nothing. The tree owns its nodes; one thread at a time.
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+class ZOR_SPACE_EXPORT RTree
+{
+    static_assert(TMinNodes > 0 && 2 * TMinNodes <= TMaxNodes + 1, "a split must be able to fill both nodes");
+    static_assert(std::is_trivially_copyable<DataType>::value, "a datum shares its word with a child pointer");
+
+public:
+    enum
+    {
+        MAXNODES = TMaxNodes,
+        MINNODES = TMinNodes
+    };
+    static constexpr unsigned int MAXDIM = 20;
+    // volume of the unit ball in dimensions 0 to 20; dimension 0 counts as 0, not 1
+    static constexpr float UNIT_SPHERE_VOLUMES[MAXDIM + 1] = {
+        0.000000f, 2.000000f, 3.141593f, 4.188790f, 4.934802f, 5.263789f, 5.167713f,
+        4.724766f, 4.058712f, 3.298509f, 2.550164f, 1.884104f, 1.335263f, 0.910629f,
+        0.599265f, 0.381443f, 0.235331f, 0.140981f, 0.082146f, 0.046622f, 0.025807f};
+
+    // an empty leaf as root
+    explicit RTree(unsigned int pDim);
+    virtual ~RTree();
+    RTree(const RTree&) = delete;
+    RTree& operator=(const RTree&) = delete;
+
+    unsigned int dim() const { return mDim; }
+
+    // pMin at or below pMax in every coordinate; both hold dim() coordinates
+    void Insert(const ElemType* pMin, const ElemType* pMax, const DataType& pData);
+    // empties pResults, then appends the datum of every stored box that overlaps the query, in
+    // depth-first slot order
+    void Search(const ElemType* pMin, const ElemType* pMax, QVector<DataType>& pResults);
+    // back to one empty leaf; the nodes stay in the pool
+    void RemoveAll();
+    // returns every node to the pool and leaves no root (RemoveAll and the destructor only)
+    void Reset();
+
+protected:
+    // A box of the tree's dimension over coordinates that its owner keeps (a node, or the
+    // tree's split buffers); assignment copies the coordinates.
+    struct Rect
+    {
+        Rect()
+            : mDim(0)
+            , mMin(nullptr)
+            , mMax(nullptr)
+        {}
+        void bind(unsigned int pDim, ElemType* pCoords)
+        {
+            mDim = pDim;
+            mMin = pCoords;
+            mMax = pCoords + pDim;
+        }
+        Rect(const Rect&) = delete;
+        Rect& operator=(const Rect& pRect)
+        {
+            assert(mDim == pRect.mDim && "rectangle dimensions differ");
+            std::copy(pRect.mMin, pRect.mMin + mDim, mMin);
+            std::copy(pRect.mMax, pRect.mMax + mDim, mMax);
+            return *this;
+        }
+
+        unsigned int mDim;
+        ElemType* mMin;
+        ElemType* mMax;
+    };
+
+    struct Node;
+
+    struct Branch
+    {
+        Rect mRect;
+        union
+        {
+            Node* mChild; // inner node
+            DataType mData; // leaf
+        };
+    };
+
+    // A node with its MAXNODES branches and their coordinates, all made with it.
+    struct Node
+    {
+        explicit Node(unsigned int pDim)
+            : mCount(0)
+            , mLevel(-1)
+            , mCoords(new ElemType[2 * pDim * MAXNODES]())
+        {
+            for (int i = 0; i < MAXNODES; ++i) mBranch[i].mRect.bind(pDim, mCoords + 2 * pDim * i);
+        }
+        ~Node() { delete[] mCoords; }
+        Node(const Node&) = delete;
+        Node& operator=(const Node&) = delete;
+
+        bool IsInternalNode() const { return mLevel > 0; }
+
+        int mCount; // branches in use
+        int mLevel; // 0 for a leaf, height above the leaves, -1 while unset
+        Branch mBranch[MAXNODES];
+        ElemType* mCoords;
+    };
+
+    // the working data of a split, kept by the tree from split to split
+    struct PartitionVars
+    {
+        int mPartition[MAXNODES + 1];
+        int mTotal;
+        int mMinFill;
+        int mTaken[MAXNODES + 1];
+        int mCount[2];
+        Rect mCover[2];
+        ElemTypeReal mArea[2];
+        Branch mBranchBuf[MAXNODES + 1];
+        int mBranchCount;
+        ElemTypeReal mVolume[MAXNODES + 1]; // of each buffered entry
+    };
+
+    void InsertRect(const Rect& pRect, const DataType& pData, int pLevel);
+    bool InsertRectRec(const Rect& pRect, const DataType& pData, Node* pNode, Node** pNewNode, int pLevel);
+    bool AddBranch(const Branch& pBranch, Node* pNode, Node** pNewNode);
+    int PickBranch(const Rect& pRect, const Node* pNode) const;
+    void SplitNode(Node* pNode, const Branch& pBranch, Node** pNewNode);
+    void GetBranches(Node* pNode, const Branch& pBranch);
+    void ChoosePartition(int pMinFill);
+    void InitParVars(int pMinFill);
+    void PickSeeds();
+    void Classify(int pIndex, int pGroup);
+    void LoadNodes(Node* pNodeA, Node* pNodeB);
+    void NodeCover(const Node* pNode, Rect& pCover) const;
+    void CombineRect(const Rect& pRect, Rect& pTarget) const;
+    bool Overlap(const Rect& pRectA, const Rect& pRectB) const;
+    ElemTypeReal RectSphericalVolume(const Rect& pRect) const;
+    ElemTypeReal CalcRectVolume(const Rect& pRect) const { return RectSphericalVolume(pRect); }
+    // the volume of CombineRect(pRectA, pRectB), without building the box
+    ElemTypeReal CombinedVolume(const Rect& pRectA, const Rect& pRectB) const;
+    ElemTypeReal SphereVolume(ElemTypeReal pSquaredRadius) const;
+    Node* AllocNode();
+    void InitNode(Node* pNode) const;
+    void InitRect(Rect& pRect) const;
+    void Search(const Node* pNode, const Rect& pRect, QVector<DataType>& pResults) const;
+
+    // a measure that is not NaN beats NaN, so that a split always places its entries
+    static bool Beats(ElemTypeReal pValue, ElemTypeReal pBest)
+    {
+        return pValue > pBest || (pBest != pBest && pValue == pValue);
+    }
+
+    unsigned int mDim;
+    Node* mRoot;
+    ElemTypeReal mUnitSphereVolume;
+
+    // every node made so far; the first mNodesInUse are in the tree
+    std::vector<Node*> mNodes;
+    size_t mNodesInUse;
+    PartitionVars mParVars;
+    // coordinates of the split buffers, the insertion box, the box of a node made by a split
+    // on its way up, and the query box
+    std::vector<ElemType> mScratch;
+    Rect mInsertRect;
+    Rect mNewBranchRect;
+    Rect mQueryRect;
+};
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::RTree(unsigned int pDim)
+    : mDim(pDim)
+    , mRoot(nullptr)
+    , mUnitSphereVolume(0)
+    , mNodesInUse(0)
+    , mScratch(2 * pDim * (MAXNODES + 6))
+{
+    assert(pDim <= MAXDIM && "rtree dimension above 20 has no unit sphere volume");
+    mUnitSphereVolume = pDim <= MAXDIM ? UNIT_SPHERE_VOLUMES[pDim] : 0;
+    ElemType* coords = mScratch.data();
+    for (int i = 0; i < MAXNODES + 1; ++i, coords += 2 * pDim) mParVars.mBranchBuf[i].mRect.bind(pDim, coords);
+    for (int i = 0; i < 2; ++i, coords += 2 * pDim) mParVars.mCover[i].bind(pDim, coords);
+    mInsertRect.bind(pDim, coords);
+    mNewBranchRect.bind(pDim, coords + 2 * pDim);
+    mQueryRect.bind(pDim, coords + 4 * pDim);
+    mRoot = AllocNode();
+    mRoot->mLevel = 0;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::~RTree()
+{
+    Reset();
+    for (Node* node : mNodes) delete node;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Insert(const ElemType* pMin, const ElemType* pMax, const DataType& pData)
+{
+    assert(pMin != nullptr && pMax != nullptr && "rtree insert without coordinates");
+    std::copy(pMin, pMin + mDim, mInsertRect.mMin);
+    std::copy(pMax, pMax + mDim, mInsertRect.mMax);
+    InsertRect(mInsertRect, pData, 0);
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Search(const ElemType* pMin, const ElemType* pMax, QVector<DataType>& pResults)
+{
+    assert(pMin != nullptr && pMax != nullptr && "rtree search without coordinates");
+    pResults.resize(0);
+    std::copy(pMin, pMin + mDim, mQueryRect.mMin);
+    std::copy(pMax, pMax + mDim, mQueryRect.mMax);
+    Search(mRoot, mQueryRect, pResults);
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::RemoveAll()
+{
+    Reset();
+    mRoot = AllocNode();
+    mRoot->mLevel = 0;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Reset()
+{
+    // every node in the tree came from the pool, in order: handing them all back is one step
+    mNodesInUse = 0;
+    mRoot = nullptr;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::InsertRect(const Rect& pRect, const DataType& pData, int pLevel)
+{
+    assert(pLevel >= 0 && pLevel <= mRoot->mLevel && "rtree insertion level out of range");
+    Node* newNode = nullptr;
+    if (!InsertRectRec(pRect, pData, mRoot, &newNode, pLevel)) return;
+    // the root split: the tree grows by one level
+    Node* newRoot = AllocNode();
+    newRoot->mLevel = mRoot->mLevel + 1;
+    NodeCover(mRoot, newRoot->mBranch[0].mRect);
+    newRoot->mBranch[0].mChild = mRoot;
+    NodeCover(newNode, newRoot->mBranch[1].mRect);
+    newRoot->mBranch[1].mChild = newNode;
+    newRoot->mCount = 2;
+    mRoot = newRoot;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+bool RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::InsertRectRec(const Rect& pRect, const DataType& pData, Node* pNode, Node** pNewNode, int pLevel)
+{
+    assert(pNode->mLevel >= pLevel && "rtree insertion below its level");
+    if (pNode->mLevel > pLevel)
+    {
+        const int index = PickBranch(pRect, pNode);
+        Branch& chosen = pNode->mBranch[index];
+        Node* otherNode = nullptr;
+        if (!InsertRectRec(pRect, pData, chosen.mChild, &otherNode, pLevel))
+        {
+            CombineRect(pRect, chosen.mRect);
+            return false;
+        }
+        NodeCover(chosen.mChild, chosen.mRect);
+        Branch branch;
+        branch.mRect.bind(mDim, mNewBranchRect.mMin);
+        NodeCover(otherNode, branch.mRect);
+        branch.mChild = otherNode;
+        return AddBranch(branch, pNode, pNewNode);
+    }
+    Branch branch;
+    branch.mRect.bind(mDim, pRect.mMin);
+    branch.mData = pData;
+    return AddBranch(branch, pNode, pNewNode);
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+bool RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::AddBranch(const Branch& pBranch, Node* pNode, Node** pNewNode)
+{
+    if (pNode->mCount < MAXNODES)
+    {
+        Branch& slot = pNode->mBranch[pNode->mCount++];
+        slot.mRect = pBranch.mRect;
+        slot.mChild = nullptr; // the whole word, whichever member follows
+        if (pNode->IsInternalNode())
+            slot.mChild = pBranch.mChild;
+        else
+            slot.mData = pBranch.mData;
+        return false;
+    }
+    SplitNode(pNode, pBranch, pNewNode);
+    return true;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+int RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::PickBranch(const Rect& pRect, const Node* pNode) const
+{
+    int best = 0;
+    ElemTypeReal bestIncrease = 0;
+    ElemTypeReal bestArea = 0;
+    for (int i = 0; i < pNode->mCount; ++i)
+    {
+        const Rect& rect = pNode->mBranch[i].mRect;
+        const ElemTypeReal area = CalcRectVolume(rect);
+        const ElemTypeReal increase = CombinedVolume(pRect, rect) - area;
+        if (i == 0 || increase < bestIncrease || (increase == bestIncrease && area < bestArea))
+        {
+            best = i;
+            bestIncrease = increase;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::SplitNode(Node* pNode, const Branch& pBranch, Node** pNewNode)
+{
+    const int level = pNode->mLevel;
+    GetBranches(pNode, pBranch);
+    ChoosePartition(MINNODES);
+    *pNewNode = AllocNode();
+    pNode->mLevel = level;
+    (*pNewNode)->mLevel = level;
+    LoadNodes(pNode, *pNewNode);
+    assert(pNode->mCount + (*pNewNode)->mCount == mParVars.mTotal && "rtree split lost entries");
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::GetBranches(Node* pNode, const Branch& pBranch)
+{
+    assert(pNode->mCount == MAXNODES && "rtree split of a node that is not full");
+    const bool inner = pNode->IsInternalNode();
+    for (int i = 0; i < MAXNODES + 1; ++i)
+    {
+        const Branch& source = i < MAXNODES ? pNode->mBranch[i] : pBranch;
+        Branch& target = mParVars.mBranchBuf[i];
+        target.mRect = source.mRect;
+        target.mChild = nullptr;
+        if (inner)
+            target.mChild = source.mChild;
+        else
+            target.mData = source.mData;
+    }
+    // the cover of all entries is not kept: the seeds no longer start from its volume
+    mParVars.mBranchCount = MAXNODES + 1;
+    InitNode(pNode);
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::ChoosePartition(int pMinFill)
+{
+    PartitionVars& p = mParVars;
+    InitParVars(pMinFill);
+    PickSeeds();
+    while (p.mCount[0] + p.mCount[1] < p.mTotal && p.mCount[0] < p.mTotal - p.mMinFill && p.mCount[1] < p.mTotal - p.mMinFill)
+    {
+        // starts from the first untaken entry rather than from -1, so that an entry is placed
+        // even when every measure is NaN
+        int chosen = -1;
+        int chosenGroup = 0;
+        ElemTypeReal biggest = 0;
+        for (int i = 0; i < p.mTotal; ++i)
+        {
+            if (p.mTaken[i]) continue;
+            const Rect& rect = p.mBranchBuf[i].mRect;
+            const ElemTypeReal growth0 = CombinedVolume(rect, p.mCover[0]) - p.mArea[0];
+            const ElemTypeReal growth1 = CombinedVolume(rect, p.mCover[1]) - p.mArea[1];
+            ElemTypeReal diff = growth1 - growth0;
+            // a NaN difference prefers neither group: it stays in group 0 and loses to any number
+            int group = 0;
+            if (diff < 0)
+            {
+                group = 1;
+                diff = -diff;
+            }
+            if (chosen < 0 || Beats(diff, biggest))
+            {
+                chosen = i;
+                chosenGroup = group;
+                biggest = diff;
+            }
+            else if (diff == biggest && p.mCount[group] < p.mCount[chosenGroup])
+            {
+                chosen = i;
+                chosenGroup = group;
+            }
+        }
+        Classify(chosen, chosenGroup);
+    }
+    if (p.mCount[0] + p.mCount[1] < p.mTotal)
+    {
+        const int group = p.mCount[0] >= p.mTotal - p.mMinFill ? 1 : 0;
+        for (int i = 0; i < p.mTotal; ++i)
+        {
+            if (!p.mTaken[i]) Classify(i, group);
+        }
+    }
+    assert(p.mCount[0] + p.mCount[1] == p.mTotal && "rtree split placed not every entry");
+    assert(p.mCount[0] >= p.mMinFill && p.mCount[1] >= p.mMinFill && "rtree split below the minimum fill");
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::InitParVars(int pMinFill)
+{
+    PartitionVars& p = mParVars;
+    p.mCount[0] = p.mCount[1] = 0;
+    p.mArea[0] = p.mArea[1] = 0;
+    p.mTotal = p.mBranchCount;
+    p.mMinFill = pMinFill;
+    for (int i = 0; i < MAXNODES + 1; ++i)
+    {
+        p.mTaken[i] = 0;
+        p.mPartition[i] = -1;
+    }
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::PickSeeds()
+{
+    PartitionVars& p = mParVars;
+    for (int i = 0; i < p.mTotal; ++i) p.mVolume[i] = CalcRectVolume(p.mBranchBuf[i].mRect);
+    // starts from the first pair rather than from below the cover's volume: in floats that
+    // bound stops being below every waste once volumes are large, and then no pair was chosen
+    int seed0 = 0;
+    int seed1 = 1;
+    ElemTypeReal worst = 0;
+    for (int i = 0; i < p.mTotal - 1; ++i)
+    {
+        for (int j = i + 1; j < p.mTotal; ++j)
+        {
+            const ElemTypeReal waste = CombinedVolume(p.mBranchBuf[i].mRect, p.mBranchBuf[j].mRect) - p.mVolume[i] - p.mVolume[j];
+            if ((i == 0 && j == 1) || Beats(waste, worst))
+            {
+                worst = waste;
+                seed0 = i;
+                seed1 = j;
+            }
+        }
+    }
+    Classify(seed0, 0);
+    Classify(seed1, 1);
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Classify(int pIndex, int pGroup)
+{
+    PartitionVars& p = mParVars;
+    assert(!p.mTaken[pIndex] && "rtree split placed an entry twice");
+    p.mPartition[pIndex] = pGroup;
+    p.mTaken[pIndex] = 1;
+    if (p.mCount[pGroup] == 0)
+        p.mCover[pGroup] = p.mBranchBuf[pIndex].mRect;
+    else
+        CombineRect(p.mBranchBuf[pIndex].mRect, p.mCover[pGroup]);
+    p.mArea[pGroup] = CalcRectVolume(p.mCover[pGroup]);
+    ++p.mCount[pGroup];
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::LoadNodes(Node* pNodeA, Node* pNodeB)
+{
+    PartitionVars& p = mParVars;
+    for (int i = 0; i < p.mTotal; ++i)
+    {
+        assert((p.mPartition[i] == 0 || p.mPartition[i] == 1) && "rtree split left an entry unplaced");
+        Node* target = p.mPartition[i] == 0 ? pNodeA : pNodeB;
+        AddBranch(p.mBranchBuf[i], target, nullptr);
+    }
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::NodeCover(const Node* pNode, Rect& pCover) const
+{
+    InitRect(pCover);
+    for (int i = 0; i < pNode->mCount; ++i)
+    {
+        if (i == 0)
+            pCover = pNode->mBranch[0].mRect;
+        else
+            CombineRect(pNode->mBranch[i].mRect, pCover);
+    }
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::CombineRect(const Rect& pRect, Rect& pTarget) const
+{
+    for (unsigned int d = 0; d < mDim; ++d)
+    {
+        pTarget.mMin[d] = std::min(pRect.mMin[d], pTarget.mMin[d]);
+        pTarget.mMax[d] = std::max(pRect.mMax[d], pTarget.mMax[d]);
+    }
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+bool RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Overlap(const Rect& pRectA, const Rect& pRectB) const
+{
+    for (unsigned int d = 0; d < mDim; ++d)
+    {
+        if (pRectA.mMin[d] > pRectB.mMax[d] || pRectB.mMin[d] > pRectA.mMax[d]) return false;
+    }
+    return true;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+ElemTypeReal RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::SphereVolume(ElemTypeReal pSquaredRadius) const
+{
+    const ElemTypeReal radius = std::sqrt(pSquaredRadius);
+    if (mDim == 3) return radius * radius * radius * mUnitSphereVolume;
+    if (mDim == 2) return radius * radius * mUnitSphereVolume;
+    return static_cast<ElemTypeReal>(std::pow(radius, static_cast<ElemTypeReal>(mDim))) * mUnitSphereVolume;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+ElemTypeReal RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::RectSphericalVolume(const Rect& pRect) const
+{
+    ElemTypeReal sum = 0;
+    for (unsigned int d = 0; d < mDim; ++d)
+    {
+        const ElemTypeReal halfExtent = static_cast<ElemTypeReal>(0.5) * static_cast<ElemTypeReal>(pRect.mMax[d] - pRect.mMin[d]);
+        sum += halfExtent * halfExtent;
+    }
+    return SphereVolume(sum);
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+ElemTypeReal RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::CombinedVolume(const Rect& pRectA, const Rect& pRectB) const
+{
+    // the same operations as RectSphericalVolume of CombineRect(pRectA, pRectB)
+    ElemTypeReal sum = 0;
+    for (unsigned int d = 0; d < mDim; ++d)
+    {
+        const ElemType low = std::min(pRectA.mMin[d], pRectB.mMin[d]);
+        const ElemType high = std::max(pRectA.mMax[d], pRectB.mMax[d]);
+        const ElemTypeReal halfExtent = static_cast<ElemTypeReal>(0.5) * static_cast<ElemTypeReal>(high - low);
+        sum += halfExtent * halfExtent;
+    }
+    return SphereVolume(sum);
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+typename RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Node* RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::AllocNode()
+{
+    if (mNodesInUse == mNodes.size()) mNodes.push_back(new Node(mDim));
+    Node* node = mNodes[mNodesInUse++];
+    InitNode(node);
+    return node;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::InitNode(Node* pNode) const
+{
+    pNode->mCount = 0;
+    pNode->mLevel = -1;
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::InitRect(Rect& pRect) const
+{
+    std::fill(pRect.mMin, pRect.mMin + mDim, ElemType(0));
+    std::fill(pRect.mMax, pRect.mMax + mDim, ElemType(0));
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Search(const Node* pNode, const Rect& pRect, QVector<DataType>& pResults) const
+{
+    assert(pNode->mLevel >= 0 && "rtree search in a node without level");
+    if (pNode->IsInternalNode())
+    {
+        for (int i = 0; i < pNode->mCount; ++i)
+        {
+            if (Overlap(pRect, pNode->mBranch[i].mRect)) Search(pNode->mBranch[i].mChild, pRect, pResults);
+        }
+        return;
+    }
+    for (int i = 0; i < pNode->mCount; ++i)
+    {
+        if (Overlap(pRect, pNode->mBranch[i].mRect)) pResults.append(pNode->mBranch[i].mData);
+    }
+}
+
+// the library's tree: proxies of one space, float coordinates and volumes, 8 branches a node
+extern template class RTree<SpaceProxyObject*, float, float, 8, 4>;
+
+}
+}
+
+#endif
