@@ -76,7 +76,7 @@ PermanentNeighborsAlg::~PermanentNeighborsAlg()
 
 void PermanentNeighborsAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
 {
-    // the relations' own direction vectors serve as the scratch, so nothing is allocated
+    // each relation is measured in place, so nothing is allocated
     const unsigned int dim = this->dim();
     for (SpaceProxyObject* proxy : pObjects)
     {
@@ -84,17 +84,10 @@ void PermanentNeighborsAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects
 
         const float* position = proxy->position().values();
         QVector<SpaceNeighborRelation*>& relations = proxy->neighborGroup()->neighborRelations();
-        SpaceNeighborRelation* const* relation = relations.constData();
-        const qsizetype count = relations.size();
-        for (qsizetype i = 0; i < count; ++i)
+        for (SpaceNeighborRelation* relation : relations)
         {
-            Vector<float>& direction = relation[i]->mDirection;
-            assert(direction.dim() == dim && "wrong dimension of direction");
-            assert(relation[i]->mNeighborObject->dim() == dim && "space object and neighbor must have identical dimension");
-            const float* neighborPosition = relation[i]->mNeighborObject->position().values();
-            float* dir = direction.values();
-            for (unsigned int d = 0; d < dim; ++d) dir[d] = neighborPosition[d] - position[d];
-            relation[i]->mDistance = direction.length();
+            assert(relation->direction().dim() == dim && "wrong dimension of direction");
+            relation->refresh(position);
         }
     }
 }

@@ -66,38 +66,11 @@ namespace
 // Members that many lie scattered over far more memory than the caches hold.
 const int sSpatialOrderThreshold = 4096;
 
-// the positions of the list along a Morton curve over their box (up to three axes)
+// the positions of the list along a Morton curve over their box
 void spatialOrder(const QVector<SpaceProxyObject*>& pObjects, unsigned int pDim, std::vector<std::pair<uint32_t, unsigned int>>& pOrder)
 {
-    const unsigned int axes = pDim < 3 ? pDim : 3;
-    const std::size_t count = static_cast<std::size_t>(pObjects.size());
-    float low[3] = {0, 0, 0}, scale[3] = {0, 0, 0};
-    for (unsigned int a = 0; a < axes; ++a)
-    {
-        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const float v = pObjects[i]->position().values()[a];
-            if (v < lo) lo = v;
-            if (v > hi) hi = v;
-        }
-        low[a] = lo;
-        scale[a] = hi > lo && std::isfinite(hi - lo) ? 1023.0f / (hi - lo) : 0.0f;
-    }
-    pOrder.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const float* position = pObjects[i]->position().values();
-        uint32_t key = 0;
-        for (unsigned int a = 0; a < axes; ++a)
-        {
-            const float cell = (position[a] - low[a]) * scale[a];
-            const uint32_t c = cell >= 0.0f && cell <= 1023.0f ? static_cast<uint32_t>(cell) : 0u;
-            for (unsigned int bit = 0; bit < 10; ++bit) key |= ((c >> bit) & 1u) << (bit * axes + a);
-        }
-        pOrder[i] = std::make_pair(key, static_cast<unsigned int>(i));
-    }
-    std::sort(pOrder.begin(), pOrder.end());
+    mortonOrder(
+        static_cast<std::size_t>(pObjects.size()), pDim, [&pObjects](std::size_t pIndex) { return pObjects[static_cast<qsizetype>(pIndex)]->position().values(); }, pOrder);
 }
 
 }
@@ -111,7 +84,7 @@ void KDTreeAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
     for (qsizetype i = 0; plain && i < pObjects.size(); ++i)
     {
         const NeighborGroupAlg* policy = pObjects[i]->neighborGroup()->neighborGroupAlg();
-        plain = policy != nullptr && typeid(*policy) == typeid(NeighborGroupAlg);
+        plain = policy != nullptr && policy->plainMeasure();
     }
     if (plain) spatialOrder(pObjects, dim(), mQueryOrder);
     else mQueryOrder.clear();
@@ -145,9 +118,8 @@ void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
     if (size <= 32) sorted = size;
     if (sorted == size) std::sort(begin, mResult.end());
     else std::partial_sort(begin, begin + sorted, mResult.end());
-    NeighborGroup* group = pProxyObject->neighborGroup();
-    const NeighborGroupAlg* policy = group->neighborGroupAlg();
-    const bool plain = policy != nullptr && typeid(*policy) == typeid(NeighborGroupAlg);
+    NeighborGroupAlg* policy = pProxyObject->neighborGroup()->neighborGroupAlg();
+    const bool plain = policy != nullptr && policy->plainMeasure();
     const bool bounded = plain && pProxyObject->neighborRadius() >= 0.0f;
     if (!plain)
     {
@@ -159,29 +131,29 @@ void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
         }
     }
 
-    // A policy of exactly the base class is handed the hit's distance and the direction from
-    // the tree's copy of the points: the same differences, sum and root as its own measure,
-    // without reading the candidate's object. Other policies measure in their own way.
+    // A plain policy is handed the hit's distance and the direction from the tree's copy of the
+    // points: the same differences, sum and root as its own measure, without reading the
+    // candidate's object. Other policies measure in their own way.
     const float* own = pProxyObject->position().values();
     const unsigned int dimension = dim();
     if (mDirection.dim() != dimension) mDirection.setDim(dimension);
     float* direction = mDirection.values();
 
     SpaceObject* object = pProxyObject->spaceObject();
+    // hits farther than this are not taken (only the range query's hits are all measured; the
+    // hits of an unlimited radius may stand for positions the policy cannot measure)
+    float worst = bounded ? policy->worstDistance() : std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < size; ++i)
     {
-        // A full plain list refuses every hit farther than its last relation; once the nearest
-        // hit left is farther, so are all others. Before the rest is put in order, the farthest
-        // hit in order bounds it from below. (Only the range query's hits are all measured;
-        // the hits of an unlimited radius may stand for positions the policy cannot measure.)
-        const bool fullPlain = bounded && maxCount > 0 && group->neighborCount() >= static_cast<unsigned int>(maxCount);
+        // Once the nearest hit left is farther than the worst distance taken, so are all others.
+        // Before the rest is put in order, the farthest hit in order bounds it from below.
         if (i == sorted)
         {
-            if (fullPlain && mResult[sorted - 1].distance > group->neighborRelations().constLast()->distance()) break;
+            if (mResult[sorted - 1].distance > worst) break;
             std::sort(begin + sorted, mResult.end());
             sorted = size;
         }
-        if (fullPlain && mResult[i].distance > group->neighborRelations().constLast()->distance()) break;
+        if (mResult[i].distance > worst) break;
         const KDTreeHit& hit = mResult[i];
         SpaceObject* candidate = mPointObjects[hit.point];
         if (candidate == object) continue;
@@ -191,7 +163,7 @@ void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
         {
             const float* point = mTree->point(hit.point);
             for (unsigned int d = 0; d < dimension; ++d) direction[d] = point[d] - own[d];
-            pProxyObject->addNeighbor(candidate, distance, mDirection);
+            if (policy->take(object, candidate, distance, direction) && bounded) worst = policy->worstDistance();
         }
         else
         {

@@ -1,7 +1,9 @@
 #include "zor_space_neighbor_group.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <typeinfo>
 
 #include "zor_space.h"
 #include "zor_space_object.h"
@@ -59,64 +61,37 @@ bool NeighborGroupAlg::full() const
     return mNeighborGroup->mNeighborRelations.size() >= mMaxNeighborCount;
 }
 
-bool NeighborGroupAlg::acceptable(float pDistance) const
+bool NeighborGroupAlg::plainMeasure() const
+{
+    return typeid(*this) == typeid(NeighborGroupAlg);
+}
+
+bool NeighborGroupAlg::accepts(float pDistance, qsizetype pCount, float pLastDistance) const
 {
     if (mNeighborRadius >= 0.0 && pDistance > mNeighborRadius) return false;
-
-    const QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
-    if (mMaxNeighborCount > 0 && relations.size() >= mMaxNeighborCount)
+    if (mMaxNeighborCount > 0 && pCount >= mMaxNeighborCount)
     {
         if (mReplaceNeighborMode == false) return false;
         // a tie with the farthest one may still enter in front of an equally far first one
-        if (pDistance > relations.constLast()->mDistance) return false;
-    }
-    return true;
-}
-
-qsizetype NeighborGroupAlg::insertPosition(float pDistance) const
-{
-    const QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
-    const qsizetype count = relations.size();
-    if (count == 0) return 0;
-    SpaceNeighborRelation* const* data = relations.constData();
-    // in front of an equally far first one, else behind the last one not farther
-    if (data[0]->mDistance >= pDistance) return 0;
-    qsizetype index = count - 1;
-    while (index > 0 && data[index]->mDistance > pDistance) --index;
-    return index + 1;
-}
-
-void NeighborGroupAlg::place(SpaceNeighborRelation* pRelation, qsizetype pPosition)
-{
-    QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
-    relations.append(pRelation);
-    SpaceNeighborRelation** data = relations.data();
-    for (qsizetype index = relations.size() - 1; index > pPosition; --index) data[index] = data[index - 1];
-    data[pPosition] = pRelation;
-}
-
-bool NeighborGroupAlg::insert(SpaceNeighborRelation* pRelation)
-{
-    place(pRelation, insertPosition(pRelation->mDistance));
-    QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
-    if (mMaxNeighborCount > 0 && relations.size() > mMaxNeighborCount)
-    {
-        SpaceNeighborRelation* last = relations.takeLast();
-        recycle(last);
-        return last != pRelation;
+        if (pDistance > pLastDistance) return false;
     }
     return true;
 }
 
 SpaceNeighborRelation* NeighborGroupAlg::acceptedRelation(float pDistance, qsizetype& pPosition)
 {
-    pPosition = insertPosition(pDistance);
+    if (mMaxNeighborCount == 0) return nullptr;
     QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
-    if (mMaxNeighborCount > 0 && relations.size() == mMaxNeighborCount)
+    const qsizetype count = relations.size();
+    if (accepts(pDistance, count, count > 0 ? relations.constLast()->distance() : 0.0f) == false) return nullptr;
+    SpaceNeighborRelation* const* data = relations.constData();
+    pPosition = insertPosition(count, pDistance, [data](qsizetype pIndex) { return data[pIndex]->distance(); });
+    if (mMaxNeighborCount > 0 && count >= mMaxNeighborCount)
     {
-        // A full list: a candidate that would land behind the last one is trimmed again at
-        // once, and otherwise the last one makes room, so its relation is refilled.
-        if (pPosition == relations.size()) return nullptr;
+        // A list at (or, after a change of policy, above) its count: a candidate that would
+        // land behind the last one is trimmed again at once, and otherwise the last one makes
+        // room, so its relation is refilled.
+        if (pPosition == count) return nullptr;
         return relations.takeLast();
     }
     return spareRelation();
@@ -128,16 +103,90 @@ SpaceNeighborRelation* NeighborGroupAlg::spareRelation()
     return mSpareRelations.takeLast();
 }
 
-void NeighborGroupAlg::appendRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim)
+void NeighborGroupAlg::place(SpaceNeighborRelation* pRelation, qsizetype pPosition)
 {
-    SpaceNeighborRelation* relation = spareRelation();
-    relation->reset(pObject, pNeighborObject, pDistance, pDirection, pDim);
-    mNeighborGroup->mNeighborRelations.append(relation);
+    QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
+    relations.append(pRelation);
+    SpaceNeighborRelation** data = relations.data();
+    for (qsizetype index = relations.size() - 1; index > pPosition; --index) data[index] = data[index - 1];
+    data[pPosition] = pRelation;
 }
 
 void NeighborGroupAlg::recycle(SpaceNeighborRelation* pRelation)
 {
     mSpareRelations.append(pRelation);
+}
+
+bool NeighborGroupAlg::take(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection)
+{
+    return insertMeasured(pObject, pNeighborObject, pDistance, pDirection, mNeighborDirection.dim());
+}
+
+bool NeighborGroupAlg::insertMeasured(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim)
+{
+    qsizetype at = 0;
+    SpaceNeighborRelation* relation = acceptedRelation(pDistance, at);
+    if (relation == nullptr) return false;
+    relation->reset(pObject, pNeighborObject, pDistance, pDirection, pDim);
+    place(relation, at);
+    return true;
+}
+
+bool NeighborGroupAlg::beginChoice()
+{
+    mChoosing = mMaxNeighborCount > 0 && mReplaceNeighborMode && mNeighborGroup != nullptr && mNeighborGroup->mNeighborRelations.isEmpty();
+    mChosenCount = 0;
+    if (mChoosing == false) return false;
+    if (mChosen.size() < static_cast<std::size_t>(mMaxNeighborCount)) mChosen.resize(static_cast<std::size_t>(mMaxNeighborCount));
+    // The relations that will be refilled lie scattered in memory; fetching them now hides that
+    // behind the search.
+    const qsizetype spareCount = mSpareRelations.size();
+    const qsizetype needed = std::min<qsizetype>(spareCount, mMaxNeighborCount);
+    for (qsizetype k = spareCount - needed; k < spareCount; ++k)
+    {
+        const char* relation = reinterpret_cast<const char*>(mSpareRelations.constData()[k]);
+        __builtin_prefetch(relation, 1);
+        __builtin_prefetch(relation + sizeof(SpaceNeighborRelation) - 1, 1);
+    }
+    return true;
+}
+
+bool NeighborGroupAlg::choose(SpaceObject* pNeighborObject, float pDistance, const float* pPosition)
+{
+    assert(mChoosing && "no choice is running");
+    const qsizetype count = mChosenCount;
+    if (accepts(pDistance, count, count > 0 ? mChosen[count - 1].mDistance : 0.0f) == false) return false;
+    Chosen* chosen = mChosen.data();
+    const qsizetype at = insertPosition(count, pDistance, [chosen](qsizetype pIndex) { return chosen[pIndex].mDistance; });
+    qsizetype size = count;
+    if (count >= mMaxNeighborCount)
+    {
+        // behind the last one it is trimmed at once; otherwise the last one makes room
+        if (at == count) return false;
+        --size;
+    }
+    for (qsizetype k = size; k > at; --k) chosen[k] = chosen[k - 1];
+    chosen[at] = Chosen{pDistance, pNeighborObject, pPosition};
+    mChosenCount = size + 1;
+    return true;
+}
+
+void NeighborGroupAlg::endChoice(SpaceObject* pObject, const float* pPosition)
+{
+    assert(mChoosing && "no choice is running");
+    mChoosing = false;
+    QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
+    const unsigned int dim = mNeighborDirection.dim();
+    float* direction = mNeighborDirection.values();
+    for (qsizetype k = 0; k < mChosenCount; ++k)
+    {
+        // measured again as when it was chosen: the same direction to the bit
+        measure(pPosition, mChosen[k].mPosition, direction, dim);
+        SpaceNeighborRelation* relation = spareRelation();
+        relation->reset(pObject, mChosen[k].mObject, mChosen[k].mDistance, direction, dim);
+        relations.append(relation);
+    }
+    mChosenCount = 0;
 }
 
 bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighborObject)
@@ -150,19 +199,9 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
 
     const unsigned int dim = mNeighborDirection.dim();
     assert(pObject->dim() == dim && pNeighborObject->dim() == dim && "space object and neighbor must have identical dimension");
-    const float* position = pObject->position().values();
-    const float* neighborPosition = pNeighborObject->position().values();
     float* direction = mNeighborDirection.values();
-    const float distance = std::sqrt(measure(position, neighborPosition, direction, dim));
-
-    if (acceptable(distance) == false) return false;
-
-    qsizetype at = 0;
-    SpaceNeighborRelation* relation = acceptedRelation(distance, at);
-    if (relation == nullptr) return false;
-    relation->reset(pObject, pNeighborObject, distance, direction, dim);
-    place(relation, at);
-    return true;
+    const float distance = std::sqrt(measure(pObject->position().values(), pNeighborObject->position().values(), direction, dim));
+    return take(pObject, pNeighborObject, distance, direction);
 }
 
 bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const Vector<float>& pDirection)
@@ -171,15 +210,7 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
     assert(mNeighborGroup != nullptr && "neighbor collection alg is not linked to a neighbor group");
     // checked before the tests, so a self relation stops the program also when it would be rejected
     assert(pObject != pNeighborObject && "space object and neighbor can't refer to one and the same object");
-
-    if (acceptable(pDistance) == false) return false;
-
-    qsizetype at = 0;
-    SpaceNeighborRelation* relation = acceptedRelation(pDistance, at);
-    if (relation == nullptr) return false;
-    relation->reset(pObject, pNeighborObject, pDistance, pDirection.values(), pDirection.dim());
-    place(relation, at);
-    return true;
+    return insertMeasured(pObject, pNeighborObject, pDistance, pDirection.values(), pDirection.dim());
 }
 
 bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighborObject, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance)
@@ -188,11 +219,12 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
     assert(mNeighborGroup != nullptr && "neighbor collection alg is not linked to a neighbor group");
     assert(pObject != pNeighborObject && "space object and neighbor can't refer to one and the same object");
 
-    if (acceptable(pDistance) == false) return false;
-
-    SpaceNeighborRelation* relation = spareRelation();
+    qsizetype at = 0;
+    SpaceNeighborRelation* relation = acceptedRelation(pDistance, at);
+    if (relation == nullptr) return false;
     relation->reset(pObject, pNeighborObject, pValue, pDirection, pDistance);
-    return insert(relation);
+    place(relation, at);
+    return true;
 }
 
 void NeighborGroupAlg::removeNeighbor(SpaceObject* pNeighborObject)
@@ -201,7 +233,7 @@ void NeighborGroupAlg::removeNeighbor(SpaceObject* pNeighborObject)
     QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
     for (qsizetype index = relations.size() - 1; index >= 0; --index)
     {
-        if (relations.at(index)->mNeighborObject == pNeighborObject) recycle(relations.takeAt(index));
+        if (relations.at(index)->neighbor() == pNeighborObject) recycle(relations.takeAt(index));
     }
 }
 
@@ -316,7 +348,7 @@ SpaceObject* NeighborGroup::neighbor(unsigned int pIndex)
 const SpaceObject* NeighborGroup::neighbor(unsigned int pIndex) const
 {
     assert(pIndex < mNeighborRelations.size() && "space neighbor index out of bounds");
-    return mNeighborRelations[pIndex]->mNeighborObject;
+    return mNeighborRelations[pIndex]->neighbor();
 }
 
 int NeighborGroup::maxNeighborCount() const

@@ -1,6 +1,9 @@
 #ifndef ZOR_SPACE_NEIGHBOR_GROUP_H
 #define ZOR_SPACE_NEIGHBOR_GROUP_H
 
+#include <limits>
+#include <vector>
+
 #include <QString>
 #include <QVector>
 
@@ -20,11 +23,12 @@ class NeighborGroup;
 // The neighbour policy of one membership: accepts or rejects candidates by radius, maximum count
 // and replace mode and inserts accepted ones sorted by distance. Owned by its neighbour group;
 // keeps the relations it took out of the list for reuse, so steady updates allocate nothing.
+//
+// Every way a relation enters the list goes through one keeping rule (take()); a search that
+// measures candidates itself sees the rule as a result set: it asks only for the worst distance
+// still taken, whether the list is full, and hands over the candidates it measured.
 class NeighborGroupAlg
 {
-    // writes the relations it chose on the policy's behalf (see appendRelation)
-    friend class NTreeVisitor;
-
 public:
     NeighborGroupAlg(float pNeighborRadius, int pMaxNeighborCount, bool pReplaceNeighborMode);
     NeighborGroupAlg();
@@ -51,6 +55,32 @@ public:
     virtual void removeNeighbors();
     virtual QString info(int pDepth) const;
 
+    // True when the policy measures a candidate as measure() does and decides by nothing but
+    // radius, count and replace mode: a search may then measure and screen candidates itself
+    // and hand them to take() instead of offering each one to createNeighbor(). A subclass that
+    // measures in its own way (or watches its offers) keeps the default, which holds for this
+    // class only.
+    virtual bool plainMeasure() const;
+
+    // The search's side of the keeping rule (for a plain measure). A candidate farther than
+    // worstDistance() is not taken: the radius (infinity without one), and once a replacing list
+    // holds its count, the last relation's distance. A tie with it may still enter in front of
+    // an equally far first relation, so only farther ones may be skipped.
+    float worstDistance() const;
+    // A measured candidate: the accept test, the sorted insertion with its tie rules and the
+    // trim, on the group's list with the spare relations behind it. True when the candidate now
+    // stands in the list; a false result leaves the list as it was.
+    bool take(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection);
+
+    // A replacing list that starts empty takes in many candidates that nearer ones push out
+    // again. Between beginChoice() (true when the list is such a list) and endChoice() the
+    // candidates are kept as (distance, neighbour, position) only, by the same rule, and
+    // endChoice() writes the relations of the final choice, measuring each direction from the
+    // positions, which must stay in place until then.
+    bool beginChoice();
+    bool choose(SpaceObject* pNeighborObject, float pDistance, const float* pPosition);
+    void endChoice(SpaceObject* pObject, const float* pPosition);
+
     // the policy's measure: writes pTo - pFrom into pDirection and returns its squared length,
     // summed in axis order; searches that screen candidates for a plain policy use it too, so
     // both come to the same distance bit for bit
@@ -76,26 +106,41 @@ public:
         return squaredLength;
     }
 
+    // Searches that screen for a plain policy widen their bounds by this share (squared bounds
+    // by 1 + sMeasureMargin, lower bounds of node distances shrunk by 1 - sMeasureMargin). A
+    // bound and the policy's measure may round differently (fused or unfused, in float or
+    // double), by a few units in the last place, far below this share; a candidate the policy
+    // would take therefore always passes, and the policy's own test decides at the border.
+    static constexpr float sMeasureMargin = 1.0e-4f;
+
     static const QString sClassName;
     static float sNeighborRadius;
     static int sMaxNeighborCount;
     static bool sReplaceNeighborMode;
 
 protected:
-    // radius and count tests of a measured candidate; true when it may be inserted
-    bool acceptable(float pDistance) const;
-    // where a relation of this distance enters the sorted list
-    qsizetype insertPosition(float pDistance) const;
-    // puts a relation into the list at a position of insertPosition()
-    void place(SpaceNeighborRelation* pRelation, qsizetype pPosition);
-    // sorted insertion and trim of an accepted relation; false when the trim took it out again
-    bool insert(SpaceNeighborRelation* pRelation);
-    // the relation to refill for an accepted candidate and its position; null when the trim of
-    // a full list would take it out again at once
+    // the radius and count tests of a candidate at pDistance for a list of pCount relations
+    // whose last one lies at pLastDistance
+    bool accepts(float pDistance, qsizetype pCount, float pLastDistance) const;
+    // where a candidate at pDistance enters a sorted list of pCount distances: in front of an
+    // equally far first one, else behind the last one not farther
+    template <class DistanceAt>
+    static qsizetype insertPosition(qsizetype pCount, float pDistance, DistanceAt pDistanceAt)
+    {
+        if (pCount == 0 || pDistanceAt(0) >= pDistance) return 0;
+        qsizetype index = pCount - 1;
+        while (index > 0 && pDistanceAt(index) > pDistance) --index;
+        return index + 1;
+    }
+    // the relation to fill for a candidate at pDistance and its position in the list; null when
+    // the candidate is refused, or when the trim would take it out again at once (a list at or
+    // above its count gives up its last relation for it, so it never grows)
+    // take() with the direction's own dimension
+    bool insertMeasured(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim);
     SpaceNeighborRelation* acceptedRelation(float pDistance, qsizetype& pPosition);
     SpaceNeighborRelation* spareRelation();
-    // appends a relation behind the others, for a search that made this policy's choice itself
-    void appendRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim);
+    // puts a relation into the list at a position of acceptedRelation()
+    void place(SpaceNeighborRelation* pRelation, qsizetype pPosition);
     void recycle(SpaceNeighborRelation* pRelation);
 
     float mNeighborRadius;
@@ -104,6 +149,17 @@ protected:
     NeighborGroup* mNeighborGroup;
     zor::math::Vector<float> mNeighborDirection;
     QVector<SpaceNeighborRelation*> mSpareRelations;
+
+    // the running choice (see beginChoice)
+    struct Chosen
+    {
+        float mDistance;
+        SpaceObject* mObject;
+        const float* mPosition;
+    };
+    bool mChoosing = false;
+    qsizetype mChosenCount = 0;
+    std::vector<Chosen> mChosen;
 };
 
 // One object's membership in one space: its visibility, its policy and its relations in
@@ -169,6 +225,27 @@ protected:
     QVector<SpaceNeighborRelation*> mNeighborRelations;
 };
 
+inline float NeighborGroupAlg::worstDistance() const
+{
+    const float radius = mNeighborRadius >= 0.0f ? mNeighborRadius : std::numeric_limits<float>::infinity();
+    if (mMaxNeighborCount <= 0) return radius;
+    qsizetype count;
+    float last;
+    if (mChoosing)
+    {
+        count = mChosenCount;
+        last = count > 0 ? mChosen[static_cast<std::size_t>(count) - 1].mDistance : 0.0f;
+    }
+    else
+    {
+        const QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
+        count = relations.size();
+        last = count > 0 ? relations.constLast()->distance() : 0.0f;
+    }
+    if (count < mMaxNeighborCount) return radius;
+    if (mReplaceNeighborMode == false) return -std::numeric_limits<float>::infinity();
+    return last < radius ? last : radius;
+}
 }
 }
 

@@ -123,6 +123,16 @@ void SpaceNeighborRelation::reset(SpaceObject* pObject, SpaceObject* pNeighborOb
     mDistance = pDistance;
 }
 
+void SpaceNeighborRelation::refresh(const float* pPosition)
+{
+    const unsigned int dim = mDirection.dim();
+    assert(mNeighborObject->dim() == dim && "space object and neighbor must have identical dimension");
+    const float* neighborPosition = mNeighborObject->position().values();
+    float* direction = mDirection.values();
+    for (unsigned int d = 0; d < dim; ++d) direction[d] = neighborPosition[d] - pPosition[d];
+    mDistance = mDirection.length();
+}
+
 QString SpaceNeighborRelation::info(int) const
 {
     // a relation built without objects prints empty object texts

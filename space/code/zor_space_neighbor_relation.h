@@ -11,19 +11,11 @@ namespace space
 {
 
 class SpaceObject;
-class NeighborGroupAlg;
-class NeighborGroup;
-class PermanentNeighborsAlg;
 
 // One neighbour of an object in one space: the neighbour, a value, the direction towards it and
 // the distance the list is sorted by. Owned by the object's neighbour group; owns no object.
 class SpaceNeighborRelation
 {
-    friend class NeighborGroupAlg;
-    friend class NeighborGroup;
-    // refreshes direction and distance in place, without a temporary per relation
-    friend class PermanentNeighborsAlg;
-
 public:
     // measures the neighbour's position minus the object's
     SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject);
@@ -37,6 +29,8 @@ public:
     void set(SpaceObject* pObject, SpaceObject* pNeighborObject);
 
     SpaceObject* neighbor() { return mNeighborObject; }
+    const SpaceObject* neighbor() const { return mNeighborObject; }
+    SpaceObject* object() { return mObject; }
     const zor::math::Vector<float>& value() const { return mValue; }
     const zor::math::Vector<float>& direction() const { return mDirection; }
     float distance() const { return mDistance; }
@@ -45,15 +39,19 @@ public:
     void setDirection(zor::math::Vector<float> pDirection);
     void setNeighbor(SpaceObject* pNeighborObject);
 
+    // refill a relation in place (reused ones, so that steady updates allocate nothing): as the
+    // (object, neighbour, distance, direction) and the value constructors do
+    void reset(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim);
+    void reset(SpaceObject* pObject, SpaceObject* pNeighborObject, const zor::math::Vector<float>& pValue, const zor::math::Vector<float>& pDirection, float pDistance);
+    // measures direction and distance again from the object at pPosition to the neighbour, in
+    // place (the value stays)
+    void refresh(const float* pPosition);
+
     virtual QString info(int pDepth) const;
 
     static const QString sClassName;
 
 protected:
-    // refills a recycled relation as the (object, neighbour, distance, direction) constructor does
-    void reset(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim);
-    void reset(SpaceObject* pObject, SpaceObject* pNeighborObject, const zor::math::Vector<float>& pValue, const zor::math::Vector<float>& pDirection, float pDistance);
-
     SpaceObject* mObject;
     SpaceObject* mNeighborObject;
     // next to the neighbour: the sorted insertion reads the distances of a whole list
@@ -61,7 +59,6 @@ protected:
     zor::math::Vector<float> mValue;
     zor::math::Vector<float> mDirection;
 };
-
 }
 }
 

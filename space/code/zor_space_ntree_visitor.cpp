@@ -8,7 +8,6 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
-#include <typeinfo>
 #include <type_traits>
 
 #include "zor_space_ntree.h"
@@ -473,98 +472,40 @@ void NTreeVisitor::calcNeighbors(NTreeNode* pNode, SpaceProxyObject* pObject)
 template <unsigned int D>
 void NTreeVisitor::search(NTreeNode* pNode, SpaceProxyObject* pObject, const float* pPosition)
 {
-    const unsigned int dim = D != 0 ? D : mDim;
     mOfferedBorderObjects.clear();
     mOwnPosition = pPosition;
 
-    // A policy of exactly the base class rejects a candidate beyond its radius, any candidate
-    // once a non-replacing list is full, and, once a replacing list is full, any candidate
-    // farther than its last relation, and leaves no trace of it; for such a policy the search
-    // screens candidates and nodes itself. Other policies measure in their own way
-    // (a shape policy to the shape) and are offered every candidate.
-    mScreen = false;
-    mStopWhenFull = false;
-    mNarrowWhenFull = false;
-    mPlainPolicy = false;
+    // A policy that measures plainly (see NeighborGroupAlg::plainMeasure) rejects a candidate
+    // beyond its radius, any candidate once a non-replacing list is full, and, once a replacing
+    // list is full, any candidate farther than its last relation, and leaves no trace of it; for
+    // such a policy the search measures and screens candidates and nodes itself. Other policies
+    // measure in their own way (a shape policy to the shape) and are offered every candidate.
     NeighborGroup* group = pObject->neighborGroup();
-    const NeighborGroupAlg* policy = group != nullptr ? group->neighborGroupAlg() : nullptr;
-    if (policy != nullptr && typeid(*policy) == typeid(NeighborGroupAlg))
+    mPolicy = group != nullptr ? group->neighborGroupAlg() : nullptr;
+    mPlainPolicy = mPolicy != nullptr && mPolicy->plainMeasure();
+    mScreen = false;
+    mNarrowWhenFull = false;
+    if (mPlainPolicy)
     {
-        mPlainPolicy = true;
-        const float radius = policy->neighborRadius();
+        const float radius = mPolicy->neighborRadius();
         if (radius >= 0.0f)
         {
             // a little wider than the radius: the policy's own measure decides at the border
             mScreen = true;
-            mScreenSquared = radius * radius * 1.0001f;
+            mScreenSquared = radius * radius * (1.0f + NeighborGroupAlg::sMeasureMargin);
         }
-        mStopWhenFull = policy->maxNeighborCount() >= 0 && !policy->replaceNeighborMode();
-        mNarrowWhenFull = policy->maxNeighborCount() > 0 && policy->replaceNeighborMode();
-        mMaxCount = policy->maxNeighborCount();
-        mRadius = radius;
+        mNarrowWhenFull = mPolicy->maxNeighborCount() > 0 && mPolicy->replaceNeighborMode();
     }
-
-    // A full replacing list takes in many candidates that nearer ones push out again. Starting
-    // from an empty list, the plain policy's choice is made in the scratch below and only the
-    // final relations are written.
-    mDeferred = mNarrowWhenFull && group->neighborCount() == 0;
-    mKeptCount = 0;
     mBoxStale = false;
-    if (mDeferred)
-    {
-        // The relations that will be refilled lie scattered in memory; fetching them now
-        // hides that behind the search.
-        const QVector<SpaceNeighborRelation*>& spares = group->neighborGroupAlg()->mSpareRelations;
-        const qsizetype spareCount = spares.size();
-        const qsizetype needed = std::min<qsizetype>(spareCount, mMaxCount);
-        for (qsizetype k = spareCount - needed; k < spareCount; ++k)
-        {
-            const char* relation = reinterpret_cast<const char*>(spares.constData()[k]);
-            __builtin_prefetch(relation, 1);
-            __builtin_prefetch(relation + sizeof(SpaceNeighborRelation) - 1, 1);
-        }
-    }
+    // a replacing list that starts empty: only the final choice is written
+    mDeferred = mNarrowWhenFull && mPolicy->beginChoice();
     visit<D>(pNode, pObject);
     if (mDeferred)
     {
-        NeighborGroupAlg* writer = group->neighborGroupAlg();
-        SpaceObject* object = pObject->spaceObject();
-        float* direction = mDirection.values();
-        for (unsigned int k = 0; k < mKeptCount; ++k)
-        {
-            // measured again as when it was chosen: the same direction to the bit
-            NeighborGroupAlg::measure(mOwnPosition, mKept[k].mPosition, direction, dim);
-            writer->appendRelation(object, mKept[k].mObject, mKept[k].mDistance, direction, dim);
-        }
+        mPolicy->endChoice(pObject->spaceObject(), mOwnPosition);
         mDeferred = false;
     }
-}
-
-inline bool NTreeVisitor::keep(SpaceObject* pNeighborObject, float pDistance, const float* pPosition)
-{
-    // the policy's sorted insertion and trim, on the scratch
-    const unsigned int count = mKeptCount;
-    unsigned int at = 0;
-    // in front of an equally far first one, else behind the last one not farther (written as
-    // the policy's tests, which also place an undefined distance)
-    if (count > 0 && !(mKept[0].mDistance >= pDistance))
-    {
-        at = count - 1;
-        while (at > 0 && mKept[at].mDistance > pDistance) --at;
-        ++at;
-    }
-    unsigned int size = count;
-    if (count >= static_cast<unsigned int>(mMaxCount))
-    {
-        // behind the last one it is trimmed at once; otherwise the last one makes room
-        if (at == count) return false;
-        --size;
-    }
-    if (mKept.size() < std::size_t(size) + 1) mKept.resize(std::size_t(size) + 1);
-    for (unsigned int k = size; k > at; --k) mKept[k] = mKept[k - 1];
-    mKept[at] = Kept{pDistance, pNeighborObject, pPosition};
-    mKeptCount = size + 1;
-    return true;
+    mPolicy = nullptr;
 }
 
 template <unsigned int D>
@@ -574,8 +515,7 @@ void NTreeVisitor::visit(NTreeNode* pNode, SpaceProxyObject* pObject)
     if (pNode->mVisitMark == pObject) return;
     pNode->mVisitMark = pObject;
 
-    // a plain policy is full only when it stops when full (the policy's own full() otherwise)
-    if (mPlainPolicy ? mStopWhenFull && pObject->neighborGroup()->neighborCount() >= static_cast<unsigned int>(mMaxCount) : pObject->neighborListFull()) return;
+    if (pObject->neighborListFull()) return;
 
     if (mBoxStale) shrinkBox<D>();
     const float* nodeMin = pNode->mMinPos.values();
@@ -623,10 +563,10 @@ void NTreeVisitor::visit(NTreeNode* pNode, SpaceProxyObject* pObject)
             if ((((i & highMeets) | (~i & lowMeets)) & allAxes) != allAxes) continue;
             // A lower bound of what the policy's measure gives for any point of the child: the
             // same operations on the gaps to it (0 inside it), which are never larger than a
-            // point's differences. The margin covers fused and unfused rounding of the two.
+            // point's differences, shrunk by the margin for rounding.
             float squared = 0.0f;
             for (unsigned int d = 0; d < dim; ++d) squared += gapSquares[2 * d + ((i >> d) & 1u)];
-            if (mScreen && squared * 0.9999f > mScreenSquared) continue;
+            if (mScreen && squared * (1.0f - NeighborGroupAlg::sMeasureMargin) > mScreenSquared) continue;
             NTreeNode* child = pNode->mChildren[i];
             if (child->mVisitMark == pObject) continue;
             visit<D>(child, pObject);
@@ -656,115 +596,140 @@ template <unsigned int D>
 void NTreeVisitor::offer(NTreeNode* pNode, SpaceProxyObject* pObject)
 {
     const unsigned int dim = D != 0 ? D : mDim;
-    SpaceProxyObject* const* objects = pNode->mObjects.constData();
-    const unsigned int count = pNode->mObjects.size();
+    Leaf leaf;
+    leaf.mObjects = pNode->mObjects.constData();
+    leaf.mCount = pNode->mObjects.size();
     // the cached positions are used only while they match the node's list
-    const float* positions = pNode->mPositions.size() == std::size_t(count) * dim ? pNode->mPositions.data() : nullptr;
-    SpaceObject* const* spaceObjects = pNode->mSpaceObjects.size() == std::size_t(count) ? pNode->mSpaceObjects.data() : nullptr;
-    const float* own = mOwnPosition;
-    const float* nodeMin = pNode->mMinPos.values();
-    const float* nodeMax = pNode->mMaxPos.values();
-    const bool border = pNode->mBorderObjectCount != 0;
-    NeighborGroup* group = pObject->neighborGroup();
+    leaf.mPositions = pNode->mPositions.size() == std::size_t(leaf.mCount) * dim ? pNode->mPositions.data() : nullptr;
+    leaf.mSpaceObjects = pNode->mSpaceObjects.size() == std::size_t(leaf.mCount) ? pNode->mSpaceObjects.data() : nullptr;
+    leaf.mMinPos = pNode->mMinPos.values();
+    leaf.mMaxPos = pNode->mMaxPos.values();
+    leaf.mBorder = pNode->mBorderObjectCount != 0;
 
-    // A plain policy is handed the distance and direction measured here: the same differences,
-    // squares summed in the same order and square root as its own measure, without reading the
-    // candidate's object. The whole leaf is measured first, in a loop without branches.
-    // Then the candidates that pass the screen are listed, also without branches: which ones
-    // pass is as good as random, and the loop below goes only through those.
-    const bool measure = positions != nullptr && (mScreen || mPlainPolicy);
-    // local copies the compiler may keep in registers; refreshed whenever the screen narrows
-    bool screen = mScreen;
-    float screenSquared = mScreenSquared;
-    if (mSquared.size() < count)
+    // For a plain policy the whole leaf is measured first, in a loop without branches, with the
+    // policy's own operations; then the candidates that pass the screen are listed, also without
+    // branches: which ones pass is as good as random, and the steps below go only through those.
+    const bool measured = leaf.mPositions != nullptr && mPlainPolicy;
+    if (mSquared.size() < leaf.mCount)
     {
-        mSquared.resize(count);
-        mPassed.resize(count);
+        mSquared.resize(leaf.mCount);
+        mPassed.resize(leaf.mCount);
     }
-    float* squared = mSquared.data();
     unsigned int* passed = mPassed.data();
     unsigned int passedCount = 0;
-    if (measure)
+    if (measured)
     {
-        for (unsigned int k = 0; k < count; ++k) squared[k] = NeighborGroupAlg::squaredDistance(own, positions + std::size_t(k) * dim, dim);
-        if (screen)
+        float* squared = mSquared.data();
+        const float* own = mOwnPosition;
+        for (unsigned int k = 0; k < leaf.mCount; ++k) squared[k] = NeighborGroupAlg::squaredDistance(own, leaf.mPositions + std::size_t(k) * dim, dim);
+        if (mScreen)
         {
-            for (unsigned int k = 0; k < count; ++k)
+            const float screenSquared = mScreenSquared;
+            for (unsigned int k = 0; k < leaf.mCount; ++k)
             {
                 passed[passedCount] = k;
                 passedCount += static_cast<unsigned int>(!(squared[k] > screenSquared));
             }
         }
     }
-    if (!measure || !screen)
+    if (!measured || !mScreen)
     {
-        for (unsigned int k = 0; k < count; ++k) passed[k] = k;
-        passedCount = count;
+        for (unsigned int k = 0; k < leaf.mCount; ++k) passed[k] = k;
+        passedCount = leaf.mCount;
     }
-    const unsigned int maxCount = static_cast<unsigned int>(mMaxCount);
+
+    if (mDeferred) offerDeferred<D>(leaf, pObject, passedCount, measured);
+    else if (measured) offerMeasured<D>(leaf, pObject, passedCount);
+    else offerLiteral<D>(leaf, pObject, passedCount);
+}
+
+template <unsigned int D>
+inline bool NTreeVisitor::offeredBefore(const Leaf& pLeaf, SpaceProxyObject* pCandidate, const float*& pPosition)
+{
+    // an object on the leaf's boundary may sit in a leaf visited before
+    if (!pLeaf.mBorder) return false;
+    const unsigned int dim = D != 0 ? D : mDim;
+    if (pPosition == nullptr) pPosition = pCandidate->position().values();
+    bool onBoundary = false;
+    for (unsigned int d = 0; d < dim; ++d) onBoundary = onBoundary || pPosition[d] == pLeaf.mMinPos[d] || pPosition[d] == pLeaf.mMaxPos[d];
+    return onBoundary && !mOfferedBorderObjects.insert(pCandidate);
+}
+
+template <unsigned int D>
+void NTreeVisitor::offerMeasured(const Leaf& pLeaf, SpaceProxyObject* pObject, unsigned int pPassedCount)
+{
+    // A plain policy is handed the distance and direction measured here: the same differences,
+    // squares summed in the same order and square root as its own measure, without reading the
+    // candidate's object.
+    const unsigned int dim = D != 0 ? D : mDim;
+    const float* squared = mSquared.data();
+    const unsigned int* passed = mPassed.data();
     float* direction = mDirection.values();
-    for (unsigned int p = 0; p < passedCount; ++p)
+    SpaceObject* object = pObject->spaceObject();
+    float worst = mPolicy->worstDistance();
+    for (unsigned int p = 0; p < pPassedCount; ++p)
     {
         const unsigned int k = passed[p];
         // the screen narrows while the leaf is offered
-        if (screen && measure && squared[k] > screenSquared) continue;
-        SpaceProxyObject* candidate = objects[k];
+        if (mScreen && squared[k] > mScreenSquared) continue;
+        SpaceProxyObject* candidate = pLeaf.mObjects[k];
         if (candidate == pObject) continue;
-        const float* position = positions != nullptr ? positions + std::size_t(k) * dim : nullptr;
-        float squaredLength = measure ? squared[k] : 0.0f;
-        if (border)
-        {
-            // an object on the leaf's boundary may sit in a leaf visited before
-            if (position == nullptr) position = candidate->position().values();
-            bool onBoundary = false;
-            for (unsigned int d = 0; d < dim; ++d) onBoundary = onBoundary || position[d] == nodeMin[d] || position[d] == nodeMax[d];
-            if (onBoundary && !mOfferedBorderObjects.insert(candidate)) continue;
-        }
-        if (mDeferred)
-        {
-            if (!measure)
-            {
-                // the policy's measure, from the object itself
-                if (position == nullptr) position = candidate->position().values();
-                squaredLength = NeighborGroupAlg::squaredDistance(own, position, dim);
-            }
-            const float distance = std::sqrt(squaredLength);
-            if (mRadius >= 0.0f && distance > mRadius) continue;
-            if (mKeptCount >= maxCount && distance > mKept[mKeptCount - 1].mDistance) continue;
-            if (!keep(spaceObjects != nullptr ? spaceObjects[k] : candidate->spaceObject(), distance, position)) continue;
-            if (mKeptCount >= maxCount)
-            {
-                narrow(mKept[mKeptCount - 1].mDistance);
-                screen = mScreen;
-                screenSquared = mScreenSquared;
-            }
-            continue;
-        }
-        bool added = false;
-        if (measure && mPlainPolicy)
-        {
-            // the plain policy's own tests, here where the candidate's record need not be read
-            const float distance = std::sqrt(squaredLength);
-            if (mRadius >= 0.0f && distance > mRadius) continue;
-            if (mNarrowWhenFull && group->neighborCount() >= maxCount && distance > group->neighborRelations().constLast()->distance()) continue;
-            NeighborGroupAlg::measure(own, position, direction, dim);
-            added = pObject->addNeighbor(spaceObjects != nullptr ? spaceObjects[k] : candidate->spaceObject(), distance, mDirection);
-        }
-        else
-        {
-            added = pObject->addNeighbor(candidate->spaceObject());
-        }
-        if (!added) continue;
-        if (mStopWhenFull)
-        {
-            if (group->neighborCount() >= maxCount) return;
-        }
-        else if (mNarrowWhenFull && group->neighborCount() >= maxCount)
-        {
-            narrow(group->neighborRelations().constLast()->distance());
-            screen = mScreen;
-            screenSquared = mScreenSquared;
-        }
+        const float* position = pLeaf.mPositions + std::size_t(k) * dim;
+        if (offeredBefore<D>(pLeaf, candidate, position)) continue;
+        const float distance = std::sqrt(squared[k]);
+        if (distance > worst) continue;
+        NeighborGroupAlg::measure(mOwnPosition, position, direction, dim);
+        SpaceObject* neighbor = pLeaf.mSpaceObjects != nullptr ? pLeaf.mSpaceObjects[k] : candidate->spaceObject();
+        if (!mPolicy->take(object, neighbor, distance, direction)) continue;
+        if (mPolicy->full()) return;
+        worst = mPolicy->worstDistance();
+        if (mNarrowWhenFull) narrow(worst);
+    }
+}
+
+template <unsigned int D>
+void NTreeVisitor::offerDeferred(const Leaf& pLeaf, SpaceProxyObject* pObject, unsigned int pPassedCount, bool pMeasured)
+{
+    // the plain policy's choice, made before any relation is written (see search)
+    const unsigned int dim = D != 0 ? D : mDim;
+    const float* squared = mSquared.data();
+    const unsigned int* passed = mPassed.data();
+    float worst = mPolicy->worstDistance();
+    for (unsigned int p = 0; p < pPassedCount; ++p)
+    {
+        const unsigned int k = passed[p];
+        if (pMeasured && mScreen && squared[k] > mScreenSquared) continue;
+        SpaceProxyObject* candidate = pLeaf.mObjects[k];
+        if (candidate == pObject) continue;
+        const float* position = pLeaf.mPositions != nullptr ? pLeaf.mPositions + std::size_t(k) * dim : nullptr;
+        if (offeredBefore<D>(pLeaf, candidate, position)) continue;
+        // without cached positions, the policy's measure from the object itself
+        if (position == nullptr) position = candidate->position().values();
+        const float distance = std::sqrt(pMeasured ? squared[k] : NeighborGroupAlg::squaredDistance(mOwnPosition, position, dim));
+        if (distance > worst) continue;
+        SpaceObject* neighbor = pLeaf.mSpaceObjects != nullptr ? pLeaf.mSpaceObjects[k] : candidate->spaceObject();
+        if (!mPolicy->choose(neighbor, distance, position)) continue;
+        worst = mPolicy->worstDistance();
+        narrow(worst);
+    }
+}
+
+template <unsigned int D>
+void NTreeVisitor::offerLiteral(const Leaf& pLeaf, SpaceProxyObject* pObject, unsigned int pPassedCount)
+{
+    // every candidate to the policy's own measure, in the leaf's order
+    const unsigned int* passed = mPassed.data();
+    for (unsigned int p = 0; p < pPassedCount; ++p)
+    {
+        SpaceProxyObject* candidate = pLeaf.mObjects[passed[p]];
+        if (candidate == pObject) continue;
+        const float* position = nullptr;
+        if (offeredBefore<D>(pLeaf, candidate, position)) continue;
+        if (!pObject->addNeighbor(candidate->spaceObject())) continue;
+        // a plain policy without the leaf's positions still stops and narrows as above
+        if (!mPlainPolicy) continue;
+        if (mPolicy->full()) return;
+        if (mNarrowWhenFull) narrow(mPolicy->worstDistance());
     }
 }
 
@@ -775,7 +740,8 @@ void NTreeVisitor::narrow(float pReach)
     // outwards, so that a candidate the policy would take always passes). Only visits read the
     // box, so it shrinks when the next one needs it: the last reach gives the same box as
     // every reach since, as reaches only shrink.
-    const float squared = pReach * pReach * 1.0001f;
+    if (!(pReach < std::numeric_limits<float>::infinity())) return;
+    const float squared = pReach * pReach * (1.0f + NeighborGroupAlg::sMeasureMargin);
     if (mScreen && squared >= mScreenSquared) return;
     mScreen = true;
     mScreenSquared = squared;
@@ -787,7 +753,7 @@ template <unsigned int D>
 void NTreeVisitor::shrinkBox()
 {
     const unsigned int dim = D != 0 ? D : mDim;
-    const double reach = static_cast<double>(mReach) * 1.0001;
+    const double reach = static_cast<double>(mReach) * (1.0 + NeighborGroupAlg::sMeasureMargin);
     const float* position = mOwnPosition;
     float* boxMin = mBoxMinPos.values();
     float* boxMax = mBoxMaxPos.values();

@@ -19,6 +19,7 @@ class NTreeNode;
 class NTreeNodePool;
 class SpaceProxyObject;
 class SpaceObject;
+class NeighborGroupAlg;
 
 // Builds, updates, clears, searches and prints n-trees of one dimension. Holds only scratch
 // state of the running operation (so one visitor serves one caller at a time) and, once
@@ -97,8 +98,36 @@ protected:
     void search(NTreeNode* pNode, SpaceProxyObject* pObject, const float* pPosition);
     template <unsigned int D>
     void visit(NTreeNode* pNode, SpaceProxyObject* pObject);
+    // A leaf's candidates for the proxy: measured (and screened) for a plain policy, then handed
+    // over by one of the three steps below.
     template <unsigned int D>
     void offer(NTreeNode* pNode, SpaceProxyObject* pObject);
+    // a leaf as the offering steps read it
+    struct Leaf
+    {
+        SpaceProxyObject* const* mObjects;
+        unsigned int mCount;
+        // the node's copies, or null where they do not match its list
+        const float* mPositions;
+        SpaceObject* const* mSpaceObjects;
+        const float* mMinPos;
+        const float* mMaxPos;
+        bool mBorder;
+    };
+    // true when the candidate lies on the leaf's boundary and was offered from another leaf
+    // already (reads its position into pPosition when that is still null)
+    template <unsigned int D>
+    bool offeredBefore(const Leaf& pLeaf, SpaceProxyObject* pCandidate, const float*& pPosition);
+    // measured offers: the candidates the screen passed, with distance and direction, to the
+    // plain policy's take()
+    template <unsigned int D>
+    void offerMeasured(const Leaf& pLeaf, SpaceProxyObject* pObject, unsigned int pPassedCount);
+    // deferred offers: the same, to the plain policy's running choice
+    template <unsigned int D>
+    void offerDeferred(const Leaf& pLeaf, SpaceProxyObject* pObject, unsigned int pPassedCount, bool pMeasured);
+    // literal offers: every candidate to the policy's pair-only createNeighbor
+    template <unsigned int D>
+    void offerLiteral(const Leaf& pLeaf, SpaceProxyObject* pObject, unsigned int pPassedCount);
     // true when a node's box and the running search's box do not meet
     template <unsigned int D>
     bool apart(const float* pNodeMin, const float* pNodeMax) const;
@@ -136,32 +165,19 @@ protected:
     };
 
     // what the running search knows of its proxy's policy (see search)
+    NeighborGroupAlg* mPolicy = nullptr;
     bool mPlainPolicy = false;
     bool mScreen = false;
     float mScreenSquared = 0.0f;
-    bool mStopWhenFull = false;
     bool mNarrowWhenFull = false;
-    int mMaxCount = 0;
-    float mRadius = -1.0f;
     // the distance the search box is still to shrink to
     float mReach = 0.0f;
     bool mBoxStale = false;
+    // the policy's choice runs (see NeighborGroupAlg::beginChoice)
+    bool mDeferred = false;
 
     // the position of the proxy whose search runs
     const float* mOwnPosition = nullptr;
-
-    // the choice of a replacing plain policy while its search runs (see search): the relations
-    // it would hold, in its order, each with the candidate's position to measure it again
-    struct Kept
-    {
-        float mDistance;
-        SpaceObject* mObject;
-        const float* mPosition;
-    };
-    bool keep(SpaceObject* pNeighborObject, float pDistance, const float* pPosition);
-    bool mDeferred = false;
-    unsigned int mKeptCount = 0;
-    std::vector<Kept> mKept;
 
     // the squared distances of a leaf's candidates and the indices of those the screen passes
     std::vector<float> mSquared;
@@ -171,6 +187,9 @@ protected:
     std::vector<unsigned char> mRootVisible;
     const NTreeNode* mRootVisibleFor = nullptr;
 
+    // One per depth of the running search; a share's lists are read while the searches of its
+    // children add deeper ones, so growing the container must leave the elements in place: a
+    // deque does, a vector would move them.
     std::deque<Shares> mShares;
     OfferedSet mOfferedBorderObjects;
 };

@@ -19,6 +19,7 @@
 using zor::math::MathException;
 using zor::math::Matrix;
 using zor::math::Vector2;
+using zortest::ErrorCase;
 using zortest::expectThrown;
 using zortest::typeOf;
 
@@ -132,15 +133,6 @@ TEST(MatrixErrors, OverflowingShapeIsRefused)
     expectShape(Matrix<float>(0, 4294967295u), 0, 4294967295u);
 }
 
-struct ErrorCase
-{
-    const char* name;
-    std::function<void()> operation;
-    const char* code;
-    QString message;
-    const char* function;
-};
-
 TEST(MatrixErrors, CodesMessagesAndOrderOfChecks)
 {
     const Matrix<float> m23(2, 3);
@@ -228,12 +220,7 @@ TEST(MatrixErrors, CodesMessagesAndOrderOfChecks)
          "matrix not invertible", "inverse"},
         {"inverse of [0]", [] { mat(1, 1, {0}).inverse(); }, "ERR_MATRIX_ERROR", "matrix not invertible", "inverse"},
     };
-    for (const ErrorCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
-                                    "zor_math_matrix.h");
-    }
+    zortest::expectErrorCases<MathException>(cases, "zor_math_matrix.h");
 }
 
 // Every check comes before any write; the inverse into a target tests the determinant first too.

@@ -22,6 +22,7 @@ using zor::math::Matrix;
 using zor::math::MatrixH;
 using zor::math::Vector;
 using zor::math::Vector2;
+using zortest::ErrorCase;
 using zortest::expectThrown;
 using zortest::typeOf;
 
@@ -280,15 +281,6 @@ TEST(MatrixHErrors, SizeZeroAndOverflowingSizesAreRefused)
     }
 }
 
-struct ErrorCase
-{
-    const char* name;
-    std::function<void()> operation;
-    const char* code;
-    QString message;
-    const char* function;
-};
-
 TEST(MatrixHErrors, CodesMessagesAndOrderOfChecks)
 {
     const QString wrongVector("wrong vector dimension. expected: %1 supplied: %2");
@@ -333,12 +325,7 @@ TEST(MatrixHErrors, CodesMessagesAndOrderOfChecks)
              .arg(Vector2<unsigned int>(4, 4).info(), Vector2<unsigned int>(4, 3).info()),
          "getInverse"},
     };
-    for (const ErrorCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
-                                    "zor_math_matrixh.h");
-    }
+    zortest::expectErrorCases<MathException>(cases, "zor_math_matrixh.h");
 }
 
 TEST(MatrixHErrors, FailedOperationsChangeNothing)
@@ -545,12 +532,7 @@ TEST(MatrixHRotationErrors, CodesMessagesAndOrderOfChecks)
         {"rotate in 7-D reports setRotation", [] { MatrixH<float>(8).rotate(1, Vector<float>(7)); },
          "ERR_DIMENSION_MISMATCH", notImplemented.arg(7).arg(6), "setRotation"},
     };
-    for (const ErrorCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
-                                    "zor_math_matrixh.h");
-    }
+    zortest::expectErrorCases<MathException>(cases, "zor_math_matrixh.h");
 }
 
 TEST(MatrixHRotationErrors, FailedRotationsChangeNothing)

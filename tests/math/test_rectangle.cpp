@@ -13,6 +13,7 @@
 using zor::math::MathException;
 using zor::math::Rectangle;
 using zor::math::Vector;
+using zortest::ErrorCase;
 using zortest::expectThrown;
 using zortest::typeOf;
 
@@ -60,15 +61,6 @@ TEST(Rectangle, AcceptedCornersAreKeptAsGiven)
     }
 }
 
-struct ErrorCase
-{
-    const char* name;
-    std::function<void()> operation;
-    const char* code;
-    QString message;
-    const char* function;
-};
-
 TEST(RectangleErrors, CodesMessagesAndOrderOfChecks)
 {
     const QString empty = Vector<float>(0).info();
@@ -100,12 +92,7 @@ TEST(RectangleErrors, CodesMessagesAndOrderOfChecks)
         {"set: two empty corners", [] { Rectangle<float>(0).set(Vector<float>(0), Vector<float>(0)); },
          "ERR_VECTOR_VECTOR_MISMATCH", QString("maxPos %1 must be larger than minPos %2").arg(empty, empty), "set"},
     };
-    for (const ErrorCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
-                                    "zor_math_rectangle.h");
-    }
+    zortest::expectErrorCases<MathException>(cases, "zor_math_rectangle.h");
 }
 
 TEST(RectangleErrors, FailedSetKeepsTheOldCorners)

@@ -17,6 +17,7 @@ using zor::math::Vector;
 using zor::math::Vector2;
 using zor::math::Vector3;
 using zortest::Caught;
+using zortest::ErrorCase;
 using zortest::expectThrown;
 using zortest::typeOf;
 
@@ -145,16 +146,6 @@ TEST(FixedVectorResults, ArePlainVectors)
     EXPECT_EQ(v.dim(), 2u);
 }
 
-struct ErrorCase
-{
-    const char* name;
-    std::function<void()> operation;
-    const char* code;
-    QString message;
-    const char* function;
-    const char* header;
-};
-
 TEST(FixedVectorErrors, CodesMessagesAndFunctions)
 {
     const QString mismatch("dimension mismatch, dimension expected %1 dimension supplied %2");
@@ -180,12 +171,7 @@ TEST(FixedVectorErrors, CodesMessagesAndFunctions)
          },
          "ERR_DIMENSION_MISMATCH", mismatch.arg(3).arg(4), "operator=", "zor_math_vector3"},
     };
-    for (const ErrorCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
-                                    QString(c.header) + ".h");
-    }
+    zortest::expectErrorCases<MathException>(cases);
 }
 
 // A failed setDim or assignment leaves the elements (and the array the references point into) alone.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "space_test_support.h"
+#include "zor_test_space_oracle.h"
 
 #include "zor_math_vector.h"
 #include "zor_space.h"
@@ -27,17 +28,6 @@ using namespace zor::space;
 
 namespace
 {
-
-double trueDistance(const Vector<float>& pFrom, const Vector<float>& pTo)
-{
-    double sum = 0.0;
-    for (unsigned int d = 0; d < pFrom.dim(); ++d)
-    {
-        const double delta = double(pTo.values()[d]) - double(pFrom.values()[d]);
-        sum += delta * delta;
-    }
-    return std::sqrt(sum);
-}
 
 // A space searched by an ANNAlg.
 class ANNSpace : public SearchedSpaceTest
@@ -223,12 +213,7 @@ TEST_P(ANNOracle, AgreesWithBruteForce)
         for (auto& object : mObjects)
         {
             SpaceObject* o = object.get();
-            std::vector<std::pair<double, SpaceObject*>> all;
-            for (SpaceProxyObject* proxy : mSpace->objects())
-            {
-                if (proxy->visible() && proxy->spaceObject() != o) all.push_back({trueDistance(o->position(), proxy->spaceObject()->position()), proxy->spaceObject()});
-            }
-            std::sort(all.begin(), all.end());
+            const std::vector<std::pair<double, SpaceObject*>> all = bruteForceNeighbours(*mSpace, o, -1.0f, -1, trueDistance);
             const std::size_t limit = c.maxCount < 0 ? all.size() : std::min<std::size_t>(all.size(), c.maxCount);
 
             std::vector<SpaceObject*> found = neighbors(o);

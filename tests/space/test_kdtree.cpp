@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "space_test_support.h"
+#include "zor_test_space_oracle.h"
 
 #include "zor_math_vector.h"
 #include "zor_space.h"
@@ -28,18 +29,6 @@ using namespace zor::space;
 
 namespace
 {
-
-// the policy's measure, computed independently: float differences, squares summed in axis order
-float policyDistance(const Vector<float>& pFrom, const Vector<float>& pTo)
-{
-    float sum = 0.0f;
-    for (unsigned int d = 0; d < pFrom.dim(); ++d)
-    {
-        const float delta = pTo.values()[d] - pFrom.values()[d];
-        sum += delta * delta;
-    }
-    return std::sqrt(sum);
-}
 
 // A space searched by a KDTreeAlg.
 class KDTreeSpace : public SearchedSpaceTest
@@ -242,24 +231,11 @@ class KDTreeOracle : public KDTreeSpace, public ::testing::WithParamInterface<Or
 {
 };
 
-// every visible other within the radius, nearest first, ties in member order, cut to the count
+// every visible other within the radius, nearest first, ties in member order, cut to the count;
+// in the order of the pairs, as the test compares them
 std::vector<std::pair<float, SpaceObject*>> bruteForce(Space& pSpace, SpaceObject* pObject, float pRadius, int pMaxCount)
 {
-    std::vector<std::pair<float, std::pair<unsigned int, SpaceObject*>>> all;
-    unsigned int order = 0;
-    for (SpaceProxyObject* proxy : pSpace.objects())
-    {
-        ++order;
-        SpaceObject* other = proxy->spaceObject();
-        if (!proxy->visible() || other == pObject) continue;
-        const float d = policyDistance(pObject->position(), other->position());
-        if (pRadius >= 0.0f && !(d <= pRadius)) continue;
-        all.push_back({d, {order, other}});
-    }
-    std::sort(all.begin(), all.end());
-    if (pMaxCount >= 0 && all.size() > std::size_t(pMaxCount)) all.resize(pMaxCount);
-    std::vector<std::pair<float, SpaceObject*>> result;
-    for (const auto& entry : all) result.push_back({entry.first, entry.second.second});
+    std::vector<std::pair<float, SpaceObject*>> result = bruteForceNeighbours(pSpace, pObject, pRadius, pMaxCount, policyDistance);
     std::sort(result.begin(), result.end());
     return result;
 }

@@ -2,14 +2,17 @@
 // ties, trimming, removal and the text forms.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zor_space.h"
 #include "zor_space_alg.h"
+#include "zor_space_alg_kdtree.h"
 #include "zor_space_neighbor_group.h"
 #include "zor_space_neighbor_relation.h"
+#include "zor_space_ntree_alg.h"
 #include "zor_space_object.h"
 #include "space_test_support.h"
 
@@ -454,4 +457,91 @@ TEST(SpaceNeighborRelation, ObjectsOfUnequalDimensionRaiseTheVectorError)
     EXPECT_THROW(SpaceNeighborRelation(&object, &flat), zor::base::Exception);
 }
 
+// A policy of its own kind: it overrides every form of createNeighbor and logs which one each
+// search calls, and for which candidate.
+class LoggingAlg : public NeighborGroupAlg
+{
+public:
+    using NeighborGroupAlg::NeighborGroupAlg;
+    bool createNeighbor(SpaceObject* pObject, SpaceObject* pNeighbor) override
+    {
+        mPairOffers.push_back(pNeighbor);
+        return NeighborGroupAlg::createNeighbor(pObject, pNeighbor);
+    }
+    bool createNeighbor(SpaceObject* pObject, SpaceObject* pNeighbor, float pDistance, const Vector<float>& pDirection) override
+    {
+        ++mOtherOffers;
+        return NeighborGroupAlg::createNeighbor(pObject, pNeighbor, pDistance, pDirection);
+    }
+    bool createNeighbor(SpaceObject* pObject, SpaceObject* pNeighbor, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance) override
+    {
+        ++mOtherOffers;
+        return NeighborGroupAlg::createNeighbor(pObject, pNeighbor, pValue, pDirection, pDistance);
+    }
+    std::vector<SpaceObject*> mPairOffers;
+    int mOtherOffers = 0;
+};
+
+// Each search hands such a policy every candidate, in its own order, through the pair-only form,
+// also where it screens the candidates of a plain policy (radius, full replacing list), and the
+// list ends as a plain policy's would.
+TEST(PolicySubclass, EverySearchOffersEveryCandidateInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<SpaceAlg*()> makeAlg;
+        int maxCount;
+        bool replace;
+        const char* offers;
+    };
+    // the n-tree offers its leaves' objects in their order; the k-d tree its hits nearest first,
+    // ties in the order of the visible list, and stops a non-replacing list once it is full
+    const Case cases[] = {
+        {"n-tree, replace", [] { return new NTreeAlg(vec({0, 0}), vec({8, 8})); }, 2, true, "A A2 C B B2 E"},
+        {"n-tree, no replace", [] { return new NTreeAlg(vec({0, 0}), vec({8, 8})); }, 3, false, "A A2 C B"},
+        {"k-d tree, replace", [] { return new KDTreeAlg(2u); }, 2, true, "A A2 B B2"},
+        {"k-d tree, no replace", [] { return new KDTreeAlg(2u); }, 3, false, "A A2 B"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const char* names[] = {"P", "A", "A2", "B", "B2", "C", "E", "F"};
+        const float positions[][2] = {{1.5f, 1.5f}, {1.25f, 1.75f}, {1.75f, 1.25f}, {2.25f, 1.5f}, {1.5f, 2.25f}, {0.75f, 0.5f}, {3.5f, 3.5f}, {5, 5}};
+        std::vector<std::unique_ptr<SpaceObject>> objects;
+        Space logged("logged", c.makeAlg());
+        Space plain("plain", c.makeAlg());
+        LoggingAlg* policy = new LoggingAlg(1.0f, c.maxCount, c.replace);
+        for (unsigned int i = 0; i < 8; ++i)
+        {
+            objects.emplace_back(new SpaceObject(vec({positions[i][0], positions[i][1]})));
+            logged.addObject(objects.back().get(), true, i == 0 ? policy : nullptr);
+            plain.addObject(objects.back().get(), true, i == 0 ? new NeighborGroupAlg(1.0f, c.maxCount, c.replace) : nullptr);
+        }
+        auto nameOf = [&](SpaceObject* pObject) {
+            for (unsigned int i = 0; i < 8; ++i)
+            {
+                if (objects[i].get() == pObject) return std::string(names[i]);
+            }
+            return std::string("?");
+        };
+        auto text = [&](const std::vector<SpaceObject*>& pObjects) {
+            std::string result;
+            for (SpaceObject* object : pObjects) result += (result.empty() ? "" : " ") + nameOf(object);
+            return result;
+        };
+        auto list = [&](const char* pSpace) {
+            std::vector<SpaceObject*> result;
+            for (unsigned int k = 0; k < objects[0]->neighborCount(pSpace); ++k) result.push_back(objects[0]->neighbor(pSpace, k));
+            return result;
+        };
+        logged.update();
+        plain.update();
+        EXPECT_EQ(text(policy->mPairOffers), c.offers);
+        EXPECT_EQ(policy->mOtherOffers, 0);
+        EXPECT_EQ(text(list("logged")), text(list("plain")));
+        logged.update();
+        EXPECT_EQ(text(policy->mPairOffers), std::string(c.offers) + " " + c.offers) << "the next update offers the same again";
+    }
+}
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "space_test_support.h"
+#include "zor_test_space_oracle.h"
 
 #include "zor_math_vector.h"
 #include "zor_space.h"
@@ -630,19 +631,6 @@ void PrintTo(const OracleCase& pCase, std::ostream* pStream)
 {
     *pStream << pCase.name;
 }
-
-// what the policy accepts: single-precision distance, radius inclusive
-float distanceOf(const Vector<float>& pA, const Vector<float>& pB)
-{
-    float sum = 0.0f;
-    for (unsigned int d = 0; d < pA.dim(); ++d)
-    {
-        const float delta = pB[d] - pA[d];
-        sum += delta * delta;
-    }
-    return std::sqrt(sum);
-}
-
 }
 
 // Of another class than the plain policy, so that the search offers it every candidate.
@@ -700,17 +688,10 @@ TEST_P(NTreeOracle, FindsTheBruteForceNeighbours)
             ASSERT_TRUE(std::is_sorted(found.begin(), found.end(), [](auto& l, auto& r) { return l.first < r.first; }));
             if (!orderFree) continue;
 
-            std::vector<std::pair<float, SpaceObject*>> expected;
-            for (unsigned int j = 0; j < members.size(); ++j)
-            {
-                if (members[j] == member || j % 5 == 4) continue;
-                const float distance = distanceOf(member->position(), members[j]->position());
-                if (c.radius < 0 || distance <= c.radius) expected.emplace_back(distance, members[j]);
-            }
+            // replace mode keeps the nearest; random distances have no ties
+            std::vector<std::pair<float, SpaceObject*>> expected = bruteForceNeighbours(*mSpace, member, c.radius, c.maxCount, policyDistance);
             std::sort(expected.begin(), expected.end());
             std::sort(found.begin(), found.end());
-            // replace mode keeps the nearest; random distances have no ties
-            if (c.maxCount >= 0) expected.resize(std::min<size_t>(expected.size(), c.maxCount));
             ASSERT_EQ(found, expected) << "member " << member->id();
         }
         // everyone moves to a new place in the box; the trees update in place

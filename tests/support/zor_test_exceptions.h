@@ -72,6 +72,30 @@ void expectThrown(const std::function<void()>& pOperation, const QString& pType,
     EXPECT_TRUE(caught.sourceFile.endsWith(pSourceFile)) << caught.sourceFile.toStdString();
 }
 
+/// One row of a table of failing operations: what it is, the operation, and the code, message,
+/// function and (where the rows differ in it) source header of the exception it must raise.
+struct ErrorCase
+{
+    const char* name;
+    std::function<void()> operation;
+    const char* code;
+    QString message;
+    const char* function;
+    const char* header = nullptr;
+};
+
+/// Every row raises its ExceptionType; a row without its own header is raised in pSourceFile.
+template <typename ExceptionType, typename Cases>
+void expectErrorCases(const Cases& pCases, const QString& pSourceFile = QString())
+{
+    for (const ErrorCase& c : pCases)
+    {
+        SCOPED_TRACE(c.name);
+        expectThrown<ExceptionType>(c.operation, typeOf<ExceptionType>(c.code), c.message, c.function,
+                                    c.header != nullptr ? QString(c.header) + ".h" : pSourceFile);
+    }
+}
+
 /// Runs pBody(i) for i in [0, pThreads) on as many threads, all released at
 /// once, so first uses of a shared registry race each other; returns after
 /// every thread has ended.

@@ -16,11 +16,48 @@
 #include <nanoflann.hpp>
 
 #include "zor_space_alg_kdtree.h"
+#include "zor_space_neighbor_group.h"
 
 namespace zor
 {
 namespace space
 {
+
+// The order of pCount points along a Morton curve over their box (up to three axes, 10 bits each),
+// as (key, index) pairs sorted by key; pPositionOf(i) gives point i. Points that lie close then
+// lie close in the order too, which keeps what their queries read in the caches.
+template <class PositionOf>
+void mortonOrder(std::size_t pCount, unsigned int pDim, PositionOf pPositionOf, std::vector<std::pair<uint32_t, unsigned int>>& pOrder)
+{
+    const unsigned int axes = pDim < 3 ? pDim : 3;
+    float low[3] = {0, 0, 0}, scale[3] = {0, 0, 0};
+    for (unsigned int a = 0; a < axes; ++a)
+    {
+        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        for (std::size_t i = 0; i < pCount; ++i)
+        {
+            const float v = pPositionOf(i)[a];
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+        }
+        low[a] = lo;
+        scale[a] = hi > lo && std::isfinite(hi - lo) ? 1023.0f / (hi - lo) : 0.0f;
+    }
+    pOrder.resize(pCount);
+    for (std::size_t i = 0; i < pCount; ++i)
+    {
+        const float* position = pPositionOf(i);
+        uint32_t key = 0;
+        for (unsigned int a = 0; a < axes; ++a)
+        {
+            const float cell = (position[a] - low[a]) * scale[a];
+            const uint32_t c = cell >= 0.0f && cell <= 1023.0f ? static_cast<uint32_t>(cell) : 0u;
+            for (unsigned int bit = 0; bit < 10; ++bit) key |= ((c >> bit) & 1u) << (bit * axes + a);
+        }
+        pOrder[i] = std::make_pair(key, static_cast<unsigned int>(i));
+    }
+    std::sort(pOrder.begin(), pOrder.end());
+}
 
 // The points of one structure update in one flat array (dimension values per point, in list
 // order) and a tree over them. Distances are the policy's measure: single-precision differences,
@@ -84,36 +121,11 @@ protected:
 
     virtual void buildTree() = 0;
 
-    // order of the points along a Morton curve over their box (up to three axes)
+    // the points in the order of a Morton curve over their box
     void arrange()
     {
-        const unsigned int axes = mDim < 3 ? mDim : 3;
-        float low[3] = {0, 0, 0}, scale[3] = {0, 0, 0};
-        for (unsigned int a = 0; a < axes; ++a)
-        {
-            float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-            for (std::size_t i = 0; i < mCount; ++i)
-            {
-                const float v = mListPoints[i * mDim + a];
-                if (v < lo) lo = v;
-                if (v > hi) hi = v;
-            }
-            low[a] = lo;
-            scale[a] = hi > lo && std::isfinite(hi - lo) ? 1023.0f / (hi - lo) : 0.0f;
-        }
-        mOrder.resize(mCount);
-        for (std::size_t i = 0; i < mCount; ++i)
-        {
-            uint32_t key = 0;
-            for (unsigned int a = 0; a < axes; ++a)
-            {
-                const float cell = (mListPoints[i * mDim + a] - low[a]) * scale[a];
-                const uint32_t c = cell >= 0.0f && cell <= 1023.0f ? static_cast<uint32_t>(cell) : 0u;
-                for (unsigned int bit = 0; bit < 10; ++bit) key |= ((c >> bit) & 1u) << (bit * axes + a);
-            }
-            mOrder[i] = std::make_pair(key, static_cast<unsigned int>(i));
-        }
-        std::sort(mOrder.begin(), mOrder.end());
+        mortonOrder(
+            mCount, mDim, [this](std::size_t pIndex) { return mListPoints.data() + pIndex * mDim; }, mOrder);
         mListPosition.resize(mCount);
         if (mPoints.size() < mCount * mDim) mPoints.resize(mCount * mDim);
         for (std::size_t t = 0; t < mCount; ++t)
@@ -178,7 +190,7 @@ private:
         WithinRadius(float pRadius, const unsigned int* pListPosition, Hits& pHits)
             : radius(pRadius)
             , listPosition(pListPosition)
-            , bound(std::nextafter(pRadius * pRadius * 1.0001f, std::numeric_limits<float>::infinity()))
+            , bound(std::nextafter(pRadius * pRadius * (1.0f + NeighborGroupAlg::sMeasureMargin), std::numeric_limits<float>::infinity()))
             , hits(pHits)
         {}
         float worstDist() const { return bound; }
