@@ -4,7 +4,10 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -25,8 +28,13 @@ class EventScheduler;
 // and of each run, and forwards the scheduler's operations.
 //
 // The listener table has its own lock, taken by the four listener
-// operations; listeners are always called outside it, on a snapshot. The
-// instance counter is atomic.
+// operations; listeners are always called outside it, on a snapshot. A
+// listener removed while a notification walks its snapshot is skipped, and
+// the removal waits for a call of that listener in progress on another
+// thread: once removeEventListener() returns, the listener is not called
+// again for that class and may be deleted. A call on the removing thread
+// itself (a listener removing itself, or one further up the same stack) is
+// not waited for. The instance counter is atomic.
 class ZOR_EVENT_EXPORT EventManager
 {
 public:
@@ -49,6 +57,7 @@ public:
     // those already registered. A null prototype throws std::bad_typeid.
     void addEventListener(Event* pRototype, EventListener* pListener);
     // Removes every registration of the listener for the prototype's dynamic
+    // class, then waits until no other thread is inside a call of it for that
     // class. A null prototype throws std::bad_typeid.
     void removeEventListener(Event* pRototype, EventListener* pListener);
     // Calls notify(event) of every listener registered for exactly the
@@ -75,11 +84,31 @@ public:
     static std::atomic<unsigned int> sInstanceCount;
 
 private:
+    using Listeners = std::vector<EventListener*>;
+    // A listener being called for a class, and the thread calling it.
+    struct Notification
+    {
+        EventListener* listener;
+        std::type_index type;
+        std::thread::id thread;
+    };
+
+    // Registers the call (false when the listener is no longer registered
+    // for the class); the matching end removes it and wakes waiting removals.
+    bool beginNotification(const std::type_index& pType, const std::shared_ptr<const Listeners>& pSnapshot,
+                           EventListener* pListener);
+    void endNotification(const std::type_index& pType, EventListener* pListener);
+
     QString mName;
     EventScheduler* mScheduler;
-    // Listeners per dynamic event class, most recently registered first.
-    std::unordered_map<std::type_index, std::vector<EventListener*>> mEventListeners;
+    // Listeners per dynamic event class, most recently registered first. A
+    // change replaces the class's list, so a notification holds its snapshot
+    // without copying it and sees by the pointer whether anything changed.
+    std::unordered_map<std::type_index, std::shared_ptr<const Listeners>> mEventListeners;
+    std::vector<Notification> mNotifications;
+    int mWaitingRemovals = 0;
     mutable std::mutex mListenerMutex;
+    std::condition_variable mNotificationEnded;
 };
 
 // Microseconds for EventManager(float): ms * 1000.0 truncated toward zero

@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +174,58 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = std::chro
     }
     return true;
 }
+
+/// A point where one thread stops until another opens it; the stopped thread
+/// tells that it has arrived. The wait is bounded so that a fault shows as a
+/// failed expectation, not as a hang.
+struct Gate
+{
+    std::atomic<bool> arrived{false};
+    std::atomic<bool> opened{false};
+    void stopHere()
+    {
+        arrived = true;
+        eventually([&] { return opened.load(); }, std::chrono::milliseconds(30000));
+    }
+    bool awaitArrival() { return eventually([&] { return arrived.load(); }); }
+    void open() { opened = true; }
+};
+
+/// Ends the test program with a message when its scope is not left within
+/// the limit: a deadlock becomes a failure that says what hung.
+class Watchdog
+{
+public:
+    explicit Watchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(60))
+        : mThread([this, what, limit] {
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (!mCondition.wait_for(lock, limit, [this] { return mDone; })) {
+                std::fprintf(stderr, "watchdog: %s did not finish within %lld s\n", what,
+                             static_cast<long long>(limit.count()));
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDone = true;
+        }
+        mCondition.notify_all();
+        mThread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCondition;
+    bool mDone = false;
+    std::thread mThread;
+};
 
 } // namespace eventtest
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -466,4 +467,132 @@ TEST(ManagerThreadTest, ListenersChangeWhileThePassesRun)
     manager.scheduler()->wait();
     for (auto& l : listeners)
         EXPECT_GT(l.calls.load(), 0);
+}
+
+// ---- Removal against notifications on other threads ----
+
+namespace {
+
+/// A listener that counts its calls in a counter outside itself, so the
+/// count can be read after the listener is deleted.
+class CountingListener : public EventListener
+{
+public:
+    explicit CountingListener(std::atomic<int>& calls)
+        : mCalls(calls)
+    {
+    }
+    void notify(Event*) override
+    {
+        ++mCalls;
+        if (mAction)
+            mAction();
+    }
+    std::function<void()> mAction;
+
+private:
+    std::atomic<int>& mCalls;
+};
+
+} // namespace
+
+TEST(ManagerRemovalTest, ListenerRemovedAndDeletedDuringAPassIsNotCalled)
+{
+    // The pass has both listeners in its snapshot and is held inside the
+    // first one while another thread removes and deletes the second.
+    Watchdog watchdog("removal during a held pass");
+    EventManager manager(0.0f);
+    TestEvent prototype(nullptr, "p", 0);
+    std::atomic<int> slowCalls{0}, victimCalls{0};
+    Gate gate;
+    CountingListener slow(slowCalls);
+    slow.mAction = [&] { gate.stopHere(); };
+    auto* victim = new CountingListener(victimCalls);
+    manager.addEventListener(&prototype, victim);
+    manager.addEventListener(&prototype, &slow); // called first
+    manager.scheduler()->scheduleEvent(new TestEvent(nullptr, "e", kPast, 2));
+    std::thread pass([&] { manager.update(); });
+    ASSERT_TRUE(gate.awaitArrival());
+    manager.removeEventListener(&prototype, victim);
+    delete victim;
+    gate.open();
+    pass.join();
+    slow.mAction = nullptr;
+    manager.update();
+    EXPECT_EQ(slowCalls.load(), 2);
+    EXPECT_EQ(victimCalls.load(), 0);
+}
+
+TEST(ManagerRemovalTest, RemovalWaitsForACallInProgressOnAnotherThread)
+{
+    Watchdog watchdog("removal waiting for a call");
+    EventManager manager(0.0f);
+    TestEvent prototype(nullptr, "p", 0);
+    std::atomic<int> calls{0};
+    Gate gate;
+    CountingListener listener(calls);
+    listener.mAction = [&] { gate.stopHere(); };
+    manager.addEventListener(&prototype, &listener);
+    manager.scheduler()->scheduleEvent(new TestEvent(nullptr, "e", kPast));
+    std::thread pass([&] { manager.update(); });
+    ASSERT_TRUE(gate.awaitArrival());
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        manager.removeEventListener(&prototype, &listener);
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(removed.load()); // the call is still under way
+    gate.open();
+    remover.join();
+    pass.join();
+    EXPECT_TRUE(removed.load());
+    manager.update();
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(ManagerRemovalTest, RemovalOnTheCallingThreadDoesNotWaitForItself)
+{
+    // A listener removing itself, or one whose call is further up the same
+    // thread's stack, from a pass and from addEvent's own notification.
+    struct Case
+    {
+        const char* name;
+        bool inAPass;
+        bool nested; // removed by a second listener called from inside the first
+    };
+    const Case cases[] = {
+        {"itself in a pass", true, false},
+        {"itself in addEvent", false, false},
+        {"caller's listener in a pass", true, true},
+        {"caller's listener in addEvent", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watchdog watchdog(c.name);
+        Journal journal;
+        EventManager manager(0.0f);
+        TestEvent prototype(nullptr, "p", 0);
+        OtherEvent otherPrototype(nullptr, "o", 0);
+        TestListener first(&journal, "first"), second(&journal, "second");
+        manager.addEventListener(&prototype, &first);
+        if (c.nested) {
+            manager.addEventListener(&otherPrototype, &second);
+            first.mAction = [&](Event*) {
+                OtherEvent inner(nullptr, "inner", 0);
+                manager.notifyEventListeners(&inner);
+            };
+            second.mAction = [&](Event*) { manager.removeEventListener(&prototype, &first); };
+        } else {
+            first.mAction = [&](Event*) { manager.removeEventListener(&prototype, &first); };
+        }
+        if (c.inAPass) {
+            manager.scheduler()->scheduleEvent(new TestEvent(nullptr, "e", kPast));
+            manager.update();
+        } else {
+            manager.addEvent(new TestEvent(nullptr, "e", kFuture));
+        }
+        manager.update();
+        EXPECT_EQ(first.calls(), 1);
+    }
 }
