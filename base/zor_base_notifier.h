@@ -12,7 +12,7 @@ namespace base
 
 // Observer interface declared in this header only. A program
 // derives its listeners from it.
-class Listener
+class ZOR_BASE_EXPORT Listener
 {
 public:
     virtual void notify() = 0;

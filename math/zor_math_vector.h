@@ -68,7 +68,7 @@ class Vector
 {
 public:
     // Dimension of a default-built vector.
-    static unsigned int sDim;
+    static ZOR_MATH_EXPORT unsigned int sDim;
 
     Vector();
     explicit Vector(unsigned int pDim);

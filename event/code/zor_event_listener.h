@@ -1,6 +1,8 @@
 #ifndef ZOR_EVENT_LISTENER_H
 #define ZOR_EVENT_LISTENER_H
 
+#include "zor_event_export.h"
+
 namespace zor
 {
 namespace event
@@ -10,7 +12,7 @@ class Event;
 
 // Interface of objects that want to be told of events. The
 // library calls nothing but notify and never deletes a listener.
-class EventListener
+class ZOR_EVENT_EXPORT EventListener
 {
 public:
     virtual void notify(Event* pEvent) = 0;

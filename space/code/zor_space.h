@@ -7,6 +7,7 @@
 
 #include "zor_math_vector.h"
 #include "zor_space_exception.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -21,7 +22,7 @@ class NeighborGroupAlg;
 // A named set of space objects of one dimension with the algorithm that rebuilds their
 // neighbour relations. Owns its algorithm, its member proxies and their neighbour groups;
 // never the objects.
-class Space
+class ZOR_SPACE_EXPORT Space
 {
 public:
     // takes ownership of the algorithm, which must not be null

@@ -6,6 +6,7 @@
 
 #include "zor_math_vector.h"
 #include "zor_space_exception.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -16,7 +17,7 @@ class SpaceProxyObject;
 
 // Base of the neighbour-search algorithms. Holds the box (fixed, or growing under the space's
 // control) and declares the two steps a space drives at every update. Owned by its space.
-class SpaceAlg
+class ZOR_SPACE_EXPORT SpaceAlg
 {
 public:
     // fixed-size box, a copy of the two corners (of one dimension; not tested)
@@ -49,7 +50,7 @@ protected:
 };
 
 // Keeps the relations the host made and refreshes only their direction and distance.
-class PermanentNeighborsAlg : public SpaceAlg
+class ZOR_SPACE_EXPORT PermanentNeighborsAlg : public SpaceAlg
 {
 public:
     PermanentNeighborsAlg(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);

@@ -11,6 +11,7 @@
 
 #include "zor_math_vector.h"
 #include "zor_space_alg.h"
+#include "zor_space_export.h"
 
 // the approximate search's tree; its library stays out of this header
 class ANNkd_tree;
@@ -26,7 +27,7 @@ class SpaceObject;
 
 // One hit of a range query: its distance, its position in the visible list (which orders ties)
 // and its position in the tree's own order of the points.
-struct KDTreeHit
+struct ZOR_SPACE_EXPORT KDTreeHit
 {
     float distance;
     unsigned int position;
@@ -39,7 +40,7 @@ struct KDTreeHit
 // visible member) are offered to its policy nearest first, ties in the order of the visible
 // list, until a non-replacing list is full. Owns its tree and scratch; the proxies belong to
 // the space.
-class KDTreeAlg : public SpaceAlg
+class ZOR_SPACE_EXPORT KDTreeAlg : public SpaceAlg
 {
 public:
     // fixed-size box
@@ -83,7 +84,7 @@ protected:
 // without a radius limit). It writes the relations straight into the member's list, nearest
 // first, without asking the policy: the count limit and the radius act, replace mode does not.
 // Owns its tree, points and scratch; borrows the structure list until the neighbour update.
-class ANNAlg : public SpaceAlg
+class ZOR_SPACE_EXPORT ANNAlg : public SpaceAlg
 {
 public:
     // fixed-size box

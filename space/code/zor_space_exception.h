@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "zor_base_exception.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -12,7 +13,7 @@ namespace space
 
 // The space library's error: a base exception whose type text comes from the space codes,
 // which it adds to the shared registry on its first non-default construction.
-class SpaceException : public zor::base::Exception
+class ZOR_SPACE_EXPORT SpaceException : public zor::base::Exception
 {
 public:
     SpaceException();

@@ -6,6 +6,7 @@
 
 #include "zor_data_indexhash.h"
 #include "zor_space_exception.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -17,7 +18,7 @@ class SpaceObject;
 class NeighborGroupAlg;
 
 // The process-wide registry of spaces by name, in the order they were added; owns the spaces.
-class SpaceManager
+class ZOR_SPACE_EXPORT SpaceManager
 {
 public:
     static SpaceManager* get();

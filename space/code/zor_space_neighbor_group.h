@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include "zor_math_vector.h"
+#include "zor_space_export.h"
 #include "zor_space_neighbor_relation.h"
 
 namespace zor
@@ -27,7 +28,7 @@ class NeighborGroup;
 // Every way a relation enters the list goes through one keeping rule (take()); a search that
 // measures candidates itself sees the rule as a result set: it asks only for the worst distance
 // still taken, whether the list is full, and hands over the candidates it measured.
-class NeighborGroupAlg
+class ZOR_SPACE_EXPORT NeighborGroupAlg
 {
 public:
     NeighborGroupAlg(float pNeighborRadius, int pMaxNeighborCount, bool pReplaceNeighborMode);
@@ -164,7 +165,7 @@ protected:
 
 // One object's membership in one space: its visibility, its policy and its relations in
 // ascending order of distance. Created and deleted by the space; owns the policy and relations.
-class NeighborGroup
+class ZOR_SPACE_EXPORT NeighborGroup
 {
     friend class NeighborGroupAlg;
     friend class SpaceProxyObject;

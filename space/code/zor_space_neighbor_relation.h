@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "zor_math_vector.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -14,7 +15,7 @@ class SpaceObject;
 
 // One neighbour of an object in one space: the neighbour, a value, the direction towards it and
 // the distance the list is sorted by. Owned by the object's neighbour group; owns no object.
-class SpaceNeighborRelation
+class ZOR_SPACE_EXPORT SpaceNeighborRelation
 {
 public:
     // measures the neighbour's position minus the object's

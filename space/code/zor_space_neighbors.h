@@ -6,6 +6,7 @@
 
 #include "zor_data_indexhash.h"
 #include "zor_math_vector.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -19,7 +20,7 @@ class SpaceNeighborRelation;
 // An object's registry of its neighbour groups, one per space, keyed by the space's name in the
 // order the object joined. Owned by the object; the groups belong to their spaces. Deleting the
 // registry takes its object out of every space.
-class Neighbors
+class ZOR_SPACE_EXPORT Neighbors
 {
 public:
     Neighbors(SpaceObject* pSpaceObject);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "zor_math_vector.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -15,7 +16,7 @@ class NTreeNode;
 // Box, subdivision limits and root of one n-tree. A plain record that NTreeVisitor builds,
 // updates, searches and clears; the nodes belong to the tree but are released only through
 // NTreeVisitor::clearTree, never by the tree's destructor.
-class NTree
+class ZOR_SPACE_EXPORT NTree
 {
 public:
     NTree(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);

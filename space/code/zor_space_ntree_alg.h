@@ -6,6 +6,7 @@
 
 #include "zor_math_vector.h"
 #include "zor_space_alg.h"
+#include "zor_space_export.h"
 #include "zor_space_ntree.h"
 #include "zor_space_ntree_visitor.h"
 
@@ -17,7 +18,7 @@ namespace space
 // Neighbour search of a space through an n-tree of its visible members, kept over the
 // algorithm's box and updated in place from update to update. Owns its tree (and all of its
 // nodes) and its visitor; the proxies belong to the space.
-class NTreeAlg : public SpaceAlg
+class ZOR_SPACE_EXPORT NTreeAlg : public SpaceAlg
 {
 public:
     // fixed-size box

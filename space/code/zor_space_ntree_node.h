@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include "zor_math_vector.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -20,7 +21,7 @@ class SpaceObject;
 // One node of an n-tree: a box split into 2^dim children at its centre. A plain record that
 // NTreeVisitor reads and writes. Owns its children array but not the children (the tree's
 // visitor releases them) and none of the proxies it lists.
-class NTreeNode
+class ZOR_SPACE_EXPORT NTreeNode
 {
 public:
     NTreeNode(unsigned int pDim);
@@ -62,7 +63,7 @@ public:
     std::vector<SpaceObject*> mSpaceObjects;
 };
 
-std::ostream& operator<<(std::ostream& pOstream, const NTreeNode& pNode);
+ZOR_SPACE_EXPORT std::ostream& operator<<(std::ostream& pOstream, const NTreeNode& pNode);
 
 }
 }

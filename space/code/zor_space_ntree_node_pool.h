@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include "zor_space_export.h"
+
 namespace zor
 {
 namespace space
@@ -14,7 +16,7 @@ class NTreeNode;
 // Free list of n-tree nodes of one dimension, so that trees that grow and shrink do not
 // allocate and free nodes one by one. Owns the nodes in its free list only; a node handed out
 // belongs to whoever retrieved it until it is released again.
-class NTreeNodePool
+class ZOR_SPACE_EXPORT NTreeNodePool
 {
 public:
     // dimension, nodes made up front, nodes added whenever the list runs dry

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include "zor_math_vector.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -24,7 +25,7 @@ class NeighborGroupAlg;
 // Builds, updates, clears, searches and prints n-trees of one dimension. Holds only scratch
 // state of the running operation (so one visitor serves one caller at a time) and, once
 // createNodePool() was called, the node pool it owns. The trees and proxies are the caller's.
-class NTreeVisitor
+class ZOR_SPACE_EXPORT NTreeVisitor
 {
 public:
     NTreeVisitor(unsigned int pDim);

@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include "zor_math_vector.h"
+#include "zor_space_export.h"
 
 namespace zor
 {
@@ -19,7 +20,7 @@ class SpaceNeighborRelation;
 // Anything with a position in one or more spaces. Owned by the host; owns its registry of
 // neighbour groups and leaves every space when destroyed. The by-name operations forward to the
 // registry (see Neighbors for their errors).
-class SpaceObject
+class ZOR_SPACE_EXPORT SpaceObject
 {
 public:
     SpaceObject(const zor::math::Vector<float>& pPosition);

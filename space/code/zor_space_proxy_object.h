@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "zor_math_vector.h"
+#include "zor_space_export.h"
 #include "zor_space_neighbor_group.h"
 #include "zor_space_object.h"
 
@@ -17,7 +18,7 @@ namespace space
 // A member of one space as its algorithm sees it: the object and its neighbour group there.
 // Owns neither. The forwarders below are what every search reads positions and offers
 // candidates through.
-class SpaceProxyObject
+class ZOR_SPACE_EXPORT SpaceProxyObject
 {
 public:
     SpaceProxyObject(SpaceObject* pSpaceObject, NeighborGroup* pNeighborGroup)
