@@ -16,7 +16,7 @@ namespace zor
 namespace space
 {
 
-class SpaceProxyObject;
+class ZOR_SPACE_EXPORT SpaceProxyObject;
 
 // R-tree over axis-aligned boxes of a dimension chosen at run time (0 to 20), each box with one
 // datum that the tree never follows. Insertion and splitting are steered by the volume of the
