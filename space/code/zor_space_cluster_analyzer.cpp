@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include <QMutexLocker>
@@ -12,6 +12,70 @@
 #include "zor_space_proxy_object.h"
 
 using namespace zor::space;
+
+namespace
+{
+
+// Slots of the distinct space objects of a group: open addressing over a table of at least twice
+// their number, so a lookup of a neighbour costs one or two probes of adjacent entries.
+class ObjectSlots
+{
+public:
+    explicit ObjectSlots(unsigned int pCapacity)
+    {
+        size_t size = 16;
+        mShift = 60;
+        while (size < 2 * static_cast<size_t>(pCapacity))
+        {
+            size *= 2;
+            --mShift;
+        }
+        mMask = size - 1;
+        mObjects.assign(size, nullptr);
+        mSlots.resize(size);
+    }
+    // the slot of an object, given the next free one if it is new; true when it was new
+    bool insert(const SpaceObject* pObject, unsigned int pNewSlot, unsigned int& pSlot)
+    {
+        for (size_t i = home(pObject);; i = (i + 1) & mMask)
+        {
+            if (mObjects[i] == pObject)
+            {
+                pSlot = mSlots[i];
+                return false;
+            }
+            if (mObjects[i] == nullptr)
+            {
+                mObjects[i] = pObject;
+                mSlots[i] = pSlot = pNewSlot;
+                return true;
+            }
+        }
+    }
+    // the slot of an object, or -1 when it holds none
+    long find(const SpaceObject* pObject) const
+    {
+        for (size_t i = home(pObject);; i = (i + 1) & mMask)
+        {
+            if (mObjects[i] == pObject) return mSlots[i];
+            if (mObjects[i] == nullptr) return -1;
+        }
+    }
+
+private:
+    size_t home(const SpaceObject* pObject) const
+    {
+        // Fibonacci hashing: the top bits of the product spread neighbouring addresses apart
+        return static_cast<size_t>((reinterpret_cast<uint64_t>(pObject) * 0x9E3779B97F4A7C15ull) >> mShift) & mMask;
+    }
+
+    std::vector<const SpaceObject*> mObjects;
+    std::vector<unsigned int> mSlots;
+    size_t mMask;
+    unsigned int mShift;
+};
+
+}
 
 SpaceClusterAnalyzer::SpaceClusterAnalyzer(const QString& pName)
     : SpaceObjectsAnalyzer(pName)
@@ -52,8 +116,7 @@ void SpaceClusterAnalyzer::analyze()
     const unsigned int memberCount = group->objectCount();
 
     // one slot per distinct space object, in the order of first appearance
-    std::unordered_map<const SpaceObject*, unsigned int> slotOfObject;
-    slotOfObject.reserve(memberCount);
+    ObjectSlots slotOfObject(memberCount);
     std::vector<NeighborGroup*> memberGroups(memberCount);
     std::vector<unsigned int> memberSlots(memberCount);
     std::vector<unsigned int> slotPositions;
@@ -62,10 +125,10 @@ void SpaceClusterAnalyzer::analyze()
     {
         SpaceProxyObject* proxy = group->proxyObject(i);
         memberGroups[i] = proxy->neighborGroup();
-        const auto entry = slotOfObject.emplace(proxy->spaceObject(), static_cast<unsigned int>(slotPositions.size()));
-        if (entry.second) slotPositions.push_back(i);
-        else slotPositions[entry.first->second] = i;
-        memberSlots[i] = entry.first->second;
+        if (slotOfObject.insert(proxy->spaceObject(), static_cast<unsigned int>(slotPositions.size()), memberSlots[i]))
+            slotPositions.push_back(i);
+        else
+            slotPositions[memberSlots[i]] = i;
     }
 
     std::vector<int> slotLabels(slotPositions.size(), -1);
@@ -77,8 +140,8 @@ void SpaceClusterAnalyzer::analyze()
         const int memberLabel = label;
         for (SpaceNeighborRelation* relation : memberGroups[i]->neighborRelations())
         {
-            const auto found = slotOfObject.find(relation->neighbor());
-            if (found != slotOfObject.end()) slotLabels[found->second] = memberLabel;
+            const long slot = slotOfObject.find(relation->neighbor());
+            if (slot >= 0) slotLabels[static_cast<size_t>(slot)] = memberLabel;
         }
     }
 
