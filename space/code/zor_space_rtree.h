@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     // empties pResults, then appends the datum of every stored box that overlaps the query, in
     // depth-first slot order
     void Search(const ElemType* pMin, const ElemType* pMax, QVector<DataType>& pResults);
+    // the same search handing each overlapping entry to pVisitor(datum, min, max) at once, in
+    // the same order, for a caller that needs the stored box too
+    template <class Visitor>
+    void Visit(const ElemType* pMin, const ElemType* pMax, Visitor& pVisitor);
     // back to one empty leaf; the nodes stay in the pool
     void RemoveAll();
     // returns every node to the pool and leaves no root (RemoveAll and the destructor only)
@@ -105,17 +110,20 @@ protected:
         };
     };
 
-    // A node with its MAXNODES branches and their coordinates, all made with it.
+    // A node with its MAXNODES branches and, right behind it in the same block, their
+    // coordinates: a node is read from one piece of memory.
     struct Node
     {
-        explicit Node(unsigned int pDim)
-            : mCount(0)
-            , mLevel(-1)
-            , mCoords(new ElemType[2 * pDim * MAXNODES]())
+        static Node* Create(unsigned int pDim)
         {
-            for (int i = 0; i < MAXNODES; ++i) mBranch[i].mRect.bind(pDim, mCoords + 2 * pDim * i);
+            void* memory = ::operator new(sizeof(Node) + 2 * pDim * MAXNODES * sizeof(ElemType));
+            return new (memory) Node(pDim);
         }
-        ~Node() { delete[] mCoords; }
+        static void Destroy(Node* pNode)
+        {
+            pNode->~Node();
+            ::operator delete(pNode);
+        }
         Node(const Node&) = delete;
         Node& operator=(const Node&) = delete;
 
@@ -124,7 +132,18 @@ protected:
         int mCount; // branches in use
         int mLevel; // 0 for a leaf, height above the leaves, -1 while unset
         Branch mBranch[MAXNODES];
-        ElemType* mCoords;
+
+    private:
+        explicit Node(unsigned int pDim)
+            : mCount(0)
+            , mLevel(-1)
+        {
+            static_assert(sizeof(Node) % alignof(ElemType) == 0, "coordinates follow the node");
+            ElemType* coords = reinterpret_cast<ElemType*>(this + 1);
+            std::fill(coords, coords + 2 * pDim * MAXNODES, ElemType(0));
+            for (int i = 0; i < MAXNODES; ++i) mBranch[i].mRect.bind(pDim, coords + 2 * pDim * i);
+        }
+        ~Node() = default;
     };
 
     // the working data of a split, kept by the tree from split to split
@@ -156,6 +175,8 @@ protected:
     void NodeCover(const Node* pNode, Rect& pCover) const;
     void CombineRect(const Rect& pRect, Rect& pTarget) const;
     bool Overlap(const Rect& pRectA, const Rect& pRectB) const;
+    // bit i set when branch i overlaps the box
+    unsigned int OverlapMask(const Node* pNode, const Rect& pRect) const;
     ElemTypeReal RectSphericalVolume(const Rect& pRect) const;
     ElemTypeReal CalcRectVolume(const Rect& pRect) const { return RectSphericalVolume(pRect); }
     // the volume of CombineRect(pRectA, pRectB), without building the box
@@ -164,7 +185,8 @@ protected:
     Node* AllocNode();
     void InitNode(Node* pNode) const;
     void InitRect(Rect& pRect) const;
-    void Search(const Node* pNode, const Rect& pRect, QVector<DataType>& pResults) const;
+    template <class Visitor>
+    void Search(const Node* pNode, const Rect& pRect, Visitor& pVisitor) const;
 
     // a measure that is not NaN beats NaN, so that a split always places its entries
     static bool Beats(ElemTypeReal pValue, ElemTypeReal pBest)
@@ -212,7 +234,7 @@ template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxN
 RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::~RTree()
 {
     Reset();
-    for (Node* node : mNodes) delete node;
+    for (Node* node : mNodes) Node::Destroy(node);
 }
 
 template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
@@ -227,11 +249,19 @@ void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Insert(const
 template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
 void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Search(const ElemType* pMin, const ElemType* pMax, QVector<DataType>& pResults)
 {
-    assert(pMin != nullptr && pMax != nullptr && "rtree search without coordinates");
     pResults.resize(0);
+    auto append = [&pResults](const DataType& pData, const ElemType*, const ElemType*) { pResults.append(pData); };
+    Visit(pMin, pMax, append);
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+template <class Visitor>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Visit(const ElemType* pMin, const ElemType* pMax, Visitor& pVisitor)
+{
+    assert(pMin != nullptr && pMax != nullptr && "rtree search without coordinates");
     std::copy(pMin, pMin + mDim, mQueryRect.mMin);
     std::copy(pMax, pMax + mDim, mQueryRect.mMax);
-    Search(mRoot, mQueryRect, pResults);
+    Search(mRoot, mQueryRect, pVisitor);
 }
 
 template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
@@ -561,7 +591,7 @@ ElemTypeReal RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Comb
 template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
 typename RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Node* RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::AllocNode()
 {
-    if (mNodesInUse == mNodes.size()) mNodes.push_back(new Node(mDim));
+    if (mNodesInUse == mNodes.size()) mNodes.push_back(Node::Create(mDim));
     Node* node = mNodes[mNodesInUse++];
     InitNode(node);
     return node;
@@ -582,21 +612,59 @@ void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::InitRect(Rec
 }
 
 template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
-void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Search(const Node* pNode, const Rect& pRect, QVector<DataType>& pResults) const
+template <class Visitor>
+void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Search(const Node* pNode, const Rect& pRect, Visitor& pVisitor) const
 {
     assert(pNode->mLevel >= 0 && "rtree search in a node without level");
+    unsigned int overlapping = OverlapMask(pNode, pRect);
     if (pNode->IsInternalNode())
     {
-        for (int i = 0; i < pNode->mCount; ++i)
+        for (int i = 0; overlapping != 0; ++i, overlapping >>= 1)
         {
-            if (Overlap(pRect, pNode->mBranch[i].mRect)) Search(pNode->mBranch[i].mChild, pRect, pResults);
+            if (overlapping & 1u) Search(pNode->mBranch[i].mChild, pRect, pVisitor);
         }
         return;
     }
-    for (int i = 0; i < pNode->mCount; ++i)
+    for (int i = 0; overlapping != 0; ++i, overlapping >>= 1)
     {
-        if (Overlap(pRect, pNode->mBranch[i].mRect)) pResults.append(pNode->mBranch[i].mData);
+        const Branch& branch = pNode->mBranch[i];
+        if (overlapping & 1u) pVisitor(branch.mData, branch.mRect.mMin, branch.mRect.mMax);
     }
+}
+
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
+unsigned int RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::OverlapMask(const Node* pNode, const Rect& pRect) const
+{
+    static_assert(MAXNODES <= 32, "one bit per branch");
+    unsigned int mask = 0;
+    const int count = pNode->mCount;
+    if (mDim == 3 || mDim == 2)
+    {
+        // the branches' coordinates lie one after the other: every branch is tested without a
+        // jump, with the same comparisons as Overlap (so a NaN excludes nothing)
+        const ElemType* coords = pNode->mBranch[0].mRect.mMin;
+        const ElemType* low = pRect.mMin;
+        const ElemType* high = pRect.mMax;
+        if (mDim == 3)
+        {
+            for (int i = 0; i < count; ++i, coords += 6)
+            {
+                const bool overlap = !(low[0] > coords[3]) & !(coords[0] > high[0]) & !(low[1] > coords[4]) & !(coords[1] > high[1]) & !(low[2] > coords[5]) & !(coords[2] > high[2]);
+                mask |= unsigned(overlap) << i;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i, coords += 4)
+            {
+                const bool overlap = !(low[0] > coords[2]) & !(coords[0] > high[0]) & !(low[1] > coords[3]) & !(coords[1] > high[1]);
+                mask |= unsigned(overlap) << i;
+            }
+        }
+        return mask;
+    }
+    for (int i = 0; i < count; ++i) mask |= unsigned(Overlap(pRect, pNode->mBranch[i].mRect)) << i;
+    return mask;
 }
 
 // the library's tree: proxies of one space, float coordinates and volumes, 8 branches a node
