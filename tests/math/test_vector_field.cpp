@@ -17,6 +17,7 @@
 #include "zor_math_vector2.h"
 #include "zor_math_vector_field.h"
 #include "zor_test_exceptions.h"
+#include "zor_test_vectors.h"
 
 using zor::math::MathException;
 using zor::math::Vector;
@@ -40,12 +41,6 @@ const auto catchMath = zortest::catchThrown<MathException>;
 using Field = VectorField<float>;
 using UVec = Vector<unsigned int>;
 using FVec = Vector<float>;
-
-UVec uvec(std::initializer_list<unsigned int> pValues)
-{
-    std::vector<unsigned int> values(pValues);
-    return UVec(static_cast<unsigned int>(values.size()), values.data());
-}
 
 FVec fvec(std::initializer_list<float> pValues)
 {

@@ -16,4 +16,14 @@ inline zor::math::Vector<float> vec(std::initializer_list<float> pValues)
     return v;
 }
 
+// An unsigned vector of the given components.
+inline zor::math::Vector<unsigned int> uvec(std::initializer_list<unsigned int> pValues)
+{
+    zor::math::Vector<unsigned int> v(static_cast<unsigned int>(pValues.size()));
+    unsigned int i = 0;
+    for (unsigned int value : pValues)
+        v[i++] = value;
+    return v;
+}
+
 #endif

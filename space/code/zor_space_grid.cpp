@@ -1,0 +1,602 @@
+#include "zor_space_grid.h"
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <vector>
+
+#include <QStringList>
+
+#include "zor_math_exception.h"
+#include "zor_serialize_manager.h"
+
+using zor::math::MathException;
+using zor::math::Vector;
+using zor::math::VectorField;
+using zor::serialize::SerializeData;
+using zor::serialize::SerializeException;
+using zor::serialize::SerializeManager;
+
+namespace zor
+{
+namespace space
+{
+
+QString SpaceGrid::sClassName;
+
+namespace
+{
+
+// The factory entry lives exactly as long as the library's code: entered when the library is
+// loaded, taken out again (if it is still ours) when it is unloaded.
+struct Registration
+{
+    Registration()
+    {
+        SpaceGrid::sClassName = SerializeManager::get()->registerSerializable<SpaceGrid>(QStringLiteral("SpaceGrid"));
+    }
+    ~Registration() { SerializeManager::get()->unregisterFactory(SpaceGrid::sClassName, &SpaceGrid::deSerialize); }
+};
+
+const Registration sRegistration;
+
+// The grid coordinate of the last point of an axis of pCount points, as a float not above
+// pCount - 1 (a rounded-up value would be refused by the field); -1 for an axis without points.
+inline float lastPoint(unsigned int pCount)
+{
+    if (pCount == 0)
+        return -1.0f;
+    float last = static_cast<float>(pCount - 1u);
+    if (static_cast<double>(last) > static_cast<double>(pCount - 1u))
+        last = std::nextafter(last, 0.0f);
+    return last;
+}
+
+// Refuses a record with the grid's code, naming the problem.
+[[noreturn]] void refuseRecord(const QString& pMessage, int pLine)
+{
+    throw SerializeException(QStringLiteral("ERR_DESERIALIZE"), pMessage, QStringLiteral(__FILE__),
+                             QStringLiteral("SpaceGrid"), pLine);
+}
+
+// A read of the record whose name is missing or of another kind refuses the record.
+template <typename Read>
+auto readValue(Read&& pRead, int pLine) -> decltype(pRead())
+{
+    try
+    {
+        return pRead();
+    }
+    catch (const SerializeException& e)
+    {
+        refuseRecord(e.message(), pLine);
+    }
+}
+
+void checkCount(const char* pName, unsigned int pCount, unsigned int pGridDim, int pLine)
+{
+    if (pCount != pGridDim)
+        refuseRecord(QString("%1 holds %2 values for grid dimension %3").arg(pName).arg(pCount).arg(pGridDim), pLine);
+}
+
+} // namespace
+
+// What a record was found to hold, before anything is built from it.
+struct SpaceGrid::Record
+{
+    unsigned int mGridDim;
+    unsigned int mValueDim;
+    Vector<float> mMinPos;
+    Vector<float> mMaxPos;
+    Vector<unsigned int> mSubdivisionCount;
+    const float* mVectorData;
+};
+
+SpaceGrid::SpaceGrid(unsigned int pValueDim, const Vector<unsigned int>& pSubdivisionCount,
+                     const Vector<float>& pMinPos, const Vector<float>& pMaxPos)
+    : mGridDim(pSubdivisionCount.dim())
+    , mValueDim(pValueDim)
+    , mMinPos(pMinPos)
+    , mMaxPos(pMaxPos)
+    , mIndexScale(indexScaleOf(pSubdivisionCount, pMinPos, pMaxPos))
+    , mVectorField(pSubdivisionCount, pValueDim)
+{
+}
+
+SpaceGrid::SpaceGrid()
+    : mGridDim(1)
+    , mValueDim(1)
+    , mMinPos(1)
+    , mMaxPos(1)
+    , mIndexScale(1)
+    , mVectorField(Vector<unsigned int>(1), 1)
+{
+}
+
+SpaceGrid::SpaceGrid(const SpaceGrid& pGrid) = default;
+
+SpaceGrid::SpaceGrid(const SerializeData& pData)
+    : SpaceGrid(readRecord(pData))
+{
+}
+
+SpaceGrid::SpaceGrid(const Record& pRecord)
+    : mGridDim(pRecord.mGridDim)
+    , mValueDim(pRecord.mValueDim)
+    , mMinPos(pRecord.mMinPos)
+    , mMaxPos(pRecord.mMaxPos)
+    , mIndexScale(indexScaleOf(pRecord.mSubdivisionCount, pRecord.mMinPos, pRecord.mMaxPos))
+    , mVectorField(pRecord.mSubdivisionCount, pRecord.mValueDim)
+{
+    const float* source = pRecord.mVectorData;
+    Vector<float>* const* points = mVectorField.vectors();
+    const unsigned int count = mVectorField.vectorCount();
+    for (unsigned int i = 0; i < count; ++i, source += mValueDim)
+    {
+        float* target = points[i]->values();
+        for (unsigned int c = 0; c < mValueDim; ++c)
+            target[c] = source[c];
+    }
+}
+
+SpaceGrid::Record SpaceGrid::readRecord(const SerializeData& pData)
+{
+    // Every count is tested before anything is allocated from it, so a record cannot make the
+    // reader build a grid of another shape than it describes, nor one of any size it names.
+    const unsigned int gridDim = readValue([&] { return pData.uintValue(QStringLiteral("gridDim")); }, __LINE__);
+    const unsigned int valueDim = readValue([&] { return pData.uintValue(QStringLiteral("valueDim")); }, __LINE__);
+
+    // each array is copied before the next read: the record keeps it readable only until then
+    unsigned int count = 0;
+    const float* minPos = readValue([&] { return pData.realValues(QStringLiteral("minPos"), count); }, __LINE__);
+    checkCount("minPos", count, gridDim, __LINE__);
+    Vector<float> minCorner(count, minPos);
+    const float* maxPos = readValue([&] { return pData.realValues(QStringLiteral("maxPos"), count); }, __LINE__);
+    checkCount("maxPos", count, gridDim, __LINE__);
+    Vector<float> maxCorner(count, maxPos);
+    const unsigned int* subdivisions =
+        readValue([&] { return pData.uintValues(QStringLiteral("subdivisionCount"), count); }, __LINE__);
+    checkCount("subdivisionCount", count, gridDim, __LINE__);
+    Vector<unsigned int> subdivisionCount(count, subdivisions);
+
+    // 64 bits and a stop at the limit: the product never wraps
+    unsigned long long pointCount = 1;
+    for (unsigned int d = 0; d < gridDim && pointCount <= sMaxRecordCount; ++d)
+        pointCount *= subdivisionCount.values()[d];
+    if (pointCount > sMaxRecordCount)
+    {
+        QStringList counts;
+        for (unsigned int d = 0; d < gridDim; ++d)
+            counts << QString::number(subdivisionCount.values()[d]);
+        refuseRecord(QString("subdivision counts %1 give more than %2 grid points").arg(counts.join(' ')).arg(sMaxRecordCount),
+                     __LINE__);
+    }
+    const unsigned long long valueCount = pointCount * valueDim;
+    if (valueCount > sMaxRecordCount)
+    {
+        refuseRecord(QString("%1 grid points of %2 values give more than %3 values").arg(pointCount).arg(valueDim).arg(sMaxRecordCount),
+                     __LINE__);
+    }
+
+    const float* vectorData = readValue([&] { return pData.realValues(QStringLiteral("vectorData"), count); }, __LINE__);
+    if (count != valueCount)
+        refuseRecord(QStringLiteral("invalid size of vector data array"), __LINE__);
+    return Record{gridDim, valueDim, minCorner, maxCorner, subdivisionCount, vectorData};
+}
+
+SpaceGrid::~SpaceGrid() = default;
+
+SpaceGrid& SpaceGrid::operator=(const SpaceGrid& pGrid)
+{
+    if (this == &pGrid)
+        return *this;
+    // Trial copies of the corners raise exactly what the real copies would, before anything
+    // changes; the field's assignment tests its whole shape before it copies.
+    Vector<float> minPos(mMinPos);
+    minPos = pGrid.mMinPos;
+    Vector<float> maxPos(mMaxPos);
+    maxPos = pGrid.mMaxPos;
+    mVectorField = pGrid.mVectorField;
+    // same field shape: the index scales have the same dimension
+    mMinPos = minPos;
+    mMaxPos = maxPos;
+    mIndexScale = pGrid.mIndexScale;
+    return *this;
+}
+
+Vector<float> SpaceGrid::indexScaleOf(const Vector<unsigned int>& pSubdivisionCount, const Vector<float>& pMinPos,
+                                      const Vector<float>& pMaxPos)
+{
+    const unsigned int dim = pSubdivisionCount.dim();
+    Vector<float> scale(dim);
+    for (unsigned int d = 0; d < dim; ++d)
+    {
+        // checked access: a corner shorter than the grid is refused here
+        scale.values()[d] = (static_cast<float>(pSubdivisionCount.values()[d]) - 1.0f) / (pMaxPos[d] - pMinPos[d]);
+    }
+    return scale;
+}
+
+void SpaceGrid::setMinPos(const Vector<float>& pMinPos)
+{
+    mMinPos = pMinPos;
+    mIndexScale = indexScaleOf(mVectorField.size(), mMinPos, mMaxPos);
+}
+
+void SpaceGrid::setMaxPos(const Vector<float>& pMaxPos)
+{
+    mMaxPos = pMaxPos;
+    mIndexScale = indexScaleOf(mVectorField.size(), mMinPos, mMaxPos);
+}
+
+template <typename T>
+void SpaceGrid::checkArgument(const Vector<T>& pArgument) const
+{
+    // the first missing component, through the checked access, raises its usual error
+    if (pArgument.dim() < mGridDim)
+        (void)pArgument[pArgument.dim()];
+}
+
+void SpaceGrid::gridCoordinate(const Vector<float>& pPosition, Vector<float>& pCoordinate, bool pInclusive) const
+{
+    const float* position = pPosition.values();
+    const float* minPos = mMinPos.values();
+    const float* maxPos = mMaxPos.values();
+    const float* scale = mIndexScale.values();
+    const unsigned int* count = mVectorField.size().values();
+    float* coordinate = pCoordinate.values();
+    for (unsigned int d = 0; d < mGridDim; ++d)
+    {
+        const float p = position[d];
+        const float last = lastPoint(count[d]);
+        float g;
+        if (!(maxPos[d] > minPos[d]))
+            g = std::numeric_limits<float>::quiet_NaN(); // no grid coordinate in an empty box
+        else if (pInclusive ? p <= minPos[d] : p < minPos[d])
+            g = 0.0f;
+        else if (pInclusive ? p >= maxPos[d] : p > maxPos[d])
+            g = last;
+        else
+        {
+            g = scale[d] * (p - minPos[d]);
+            // rounding must not carry a position inside the box off the grid; NaN stays NaN
+            if (g > last)
+                g = last;
+            if (g < 0.0f)
+                g = 0.0f;
+        }
+        coordinate[d] = g;
+    }
+}
+
+void SpaceGrid::position2index(const Vector<float>& pPosition, unsigned int& pIndex) const
+{
+    checkArgument(pPosition);
+    const float* position = pPosition.values();
+    const float* minPos = mMinPos.values();
+    const float* maxPos = mMaxPos.values();
+    const float* scale = mIndexScale.values();
+    const unsigned int* count = mVectorField.size().values();
+    unsigned int index = 0;
+    unsigned int stride = 1;
+    for (unsigned int d = 0; d < mGridDim; ++d)
+    {
+        const float p = position[d];
+        unsigned int component = 0;
+        if (p >= maxPos[d])
+            component = count[d] - 1u;
+        else if (p > minPos[d])
+            component = zor::math::detail::convertElement<unsigned int>(scale[d] * (p - minPos[d]));
+        if (count[d] != 0 && component >= count[d])
+            component = count[d] - 1u;
+        index += component * stride;
+        stride *= count[d];
+    }
+    pIndex = index;
+}
+
+Vector<unsigned int> SpaceGrid::position2index(const Vector<float>& pPosition) const
+{
+    Vector<unsigned int> index(mGridDim);
+    position2index(pPosition, index);
+    return index;
+}
+
+void SpaceGrid::position2index(const Vector<float>& pPosition, Vector<unsigned int>& pIndex) const
+{
+    checkArgument(pPosition);
+    checkArgument(pIndex);
+    const float* position = pPosition.values();
+    const float* minPos = mMinPos.values();
+    const float* maxPos = mMaxPos.values();
+    const unsigned int* count = mVectorField.size().values();
+    unsigned int* index = pIndex.values();
+    for (unsigned int d = 0; d < mGridDim; ++d)
+    {
+        const float p = position[d];
+        unsigned int cell = 0;
+        if (p <= minPos[d])
+            cell = 0;
+        else if (p >= maxPos[d])
+            cell = count[d] - 1u;
+        else
+            cell = zor::math::detail::convertElement<unsigned int>((p - minPos[d]) / (maxPos[d] - minPos[d]) * static_cast<float>(count[d]));
+        if (count[d] != 0 && cell >= count[d])
+            cell = count[d] - 1u;
+        index[d] = cell;
+    }
+}
+
+void SpaceGrid::position2index(const Vector<float>& pPosition, Vector<float>& pIndex) const
+{
+    checkArgument(pPosition);
+    checkArgument(pIndex);
+    const float* position = pPosition.values();
+    const float* minPos = mMinPos.values();
+    const float* maxPos = mMaxPos.values();
+    const unsigned int* count = mVectorField.size().values();
+    float* index = pIndex.values();
+    for (unsigned int d = 0; d < mGridDim; ++d)
+    {
+        const float p = position[d];
+        if (p <= minPos[d])
+            index[d] = 0.0f;
+        else if (p >= maxPos[d])
+            index[d] = static_cast<float>(count[d]) - 1.0f;
+        else
+            index[d] = (p - minPos[d]) / (maxPos[d] - minPos[d]) * static_cast<float>(count[d]);
+    }
+}
+
+namespace
+{
+
+// Centre of a (fractional) cell along one axis, in double from the single-precision inputs.
+inline float cellCentre(double pIndex, float pMin, float pMax, unsigned int pCount)
+{
+    const float width = pMax - pMin;
+    return static_cast<float>(static_cast<double>(pMin) + (pIndex + 0.5) * static_cast<double>(width) / static_cast<double>(pCount));
+}
+
+} // namespace
+
+Vector<float> SpaceGrid::index2position(const Vector<float>& pIndex) const
+{
+    checkArgument(pIndex);
+    Vector<float> position(mGridDim);
+    const unsigned int* count = mVectorField.size().values();
+    for (unsigned int d = 0; d < mGridDim; ++d)
+    {
+        const float index = pIndex.values()[d];
+        position.values()[d] = index >= static_cast<float>(count[d]) ? mMaxPos.values()[d]
+                                                                     : cellCentre(index, mMinPos.values()[d], mMaxPos.values()[d], count[d]);
+    }
+    return position;
+}
+
+Vector<float> SpaceGrid::index2position(const Vector<unsigned int>& pIndex) const
+{
+    checkArgument(pIndex);
+    Vector<float> position(mGridDim);
+    const unsigned int* count = mVectorField.size().values();
+    for (unsigned int d = 0; d < mGridDim; ++d)
+    {
+        const unsigned int index = pIndex.values()[d];
+        position.values()[d] = index >= count[d] ? mMaxPos.values()[d]
+                                                 : cellCentre(index, mMinPos.values()[d], mMaxPos.values()[d], count[d]);
+    }
+    return position;
+}
+
+Vector<float> SpaceGrid::index2position(unsigned int pIndex) const
+{
+    return index2position(mVectorField.calcIndex(pIndex));
+}
+
+const Vector<float>& SpaceGrid::value(const Vector<unsigned int>& pIndex) const
+{
+    return mVectorField.get(pIndex);
+}
+
+const Vector<float>& SpaceGrid::value(unsigned int pIndex) const
+{
+    return mVectorField.get(pIndex);
+}
+
+const Vector<float>& SpaceGrid::gridValue(const Vector<unsigned int>& pIndex) const
+{
+    return mVectorField.get(pIndex);
+}
+
+const Vector<float>& SpaceGrid::gridValue(unsigned int pIndex) const
+{
+    return mVectorField.get(pIndex);
+}
+
+void SpaceGrid::value(const Vector<float>& pPosition, Vector<float>& pResult) const
+{
+    checkArgument(pPosition);
+    // inline storage for up to four axes: no allocation per read
+    Vector<float> coordinate(mGridDim);
+    gridCoordinate(pPosition, coordinate, true);
+    mVectorField.get(coordinate, pResult);
+}
+
+Vector<float> SpaceGrid::value(const Vector<float>& pPosition) const
+{
+    Vector<float> result(mValueDim);
+    value(pPosition, result);
+    return result;
+}
+
+void SpaceGrid::setGridValue(const Vector<unsigned int>& pIndex, const Vector<float>& pValue)
+{
+    mVectorField.set(pIndex, pValue);
+}
+
+void SpaceGrid::setGridValue(unsigned int pIndex, const Vector<float>& pValue)
+{
+    mVectorField.set(pIndex, pValue);
+}
+
+void SpaceGrid::writeValue(const Vector<float>& pPosition, const Vector<float>& pValue, GridValueSetMode pMode,
+                           bool pAdd, const char* pFunction)
+{
+    checkArgument(pPosition);
+    Vector<float> coordinate(mGridDim);
+    gridCoordinate(pPosition, coordinate, false);
+    switch (pMode)
+    {
+    case GridValueSetCell:
+    {
+        // truncation would turn a missing coordinate into point 0: refused as the field refuses it
+        for (unsigned int d = 0; d < mGridDim; ++d)
+        {
+            if (std::isnan(coordinate.values()[d]))
+            {
+                throw MathException("ERR_OUT_OF_BOUNDS",
+                                    QString("index exceeds field size: fieldsize %1 supplied %2")
+                                        .arg(mVectorField.size().info(), coordinate.info()),
+                                    __FILE__, pFunction, __LINE__);
+            }
+        }
+        // truncation toward zero; the field refuses a point outside it
+        const Vector<unsigned int> index(coordinate);
+        if (pAdd)
+            mVectorField.add(index, pValue);
+        else
+            mVectorField.set(index, pValue);
+        break;
+    }
+    case GridValueSetDistributed:
+        if (pAdd)
+            mVectorField.add(coordinate, pValue);
+        else
+            mVectorField.set(coordinate, pValue);
+        break;
+    default:
+        break;
+    }
+}
+
+void SpaceGrid::setValue(const Vector<float>& pPosition, const Vector<float>& pValue, GridValueSetMode pMode)
+{
+    writeValue(pPosition, pValue, pMode, false, "setValue");
+}
+
+void SpaceGrid::changeValue(const Vector<float>& pPosition, const Vector<float>& pValue, GridValueSetMode pMode)
+{
+    writeValue(pPosition, pValue, pMode, true, "changeValue");
+}
+
+void SpaceGrid::setValues(const Vector<float>& pValue)
+{
+    mVectorField.set(pValue);
+}
+
+void SpaceGrid::changeValues(const Vector<float>& pValue)
+{
+    mVectorField.add(pValue);
+}
+
+void SpaceGrid::setValues(const VectorField<float>& pField)
+{
+    try
+    {
+        mVectorField = pField;
+    }
+    catch (const MathException& e)
+    {
+        std::cout << e << "\n";
+    }
+}
+
+namespace
+{
+
+void appendNumbers(QString& pText, const float* pValues, unsigned int pCount)
+{
+    for (unsigned int i = 0; i < pCount; ++i)
+        pText += QString("%1 ").arg(static_cast<double>(pValues[i]));
+}
+
+} // namespace
+
+QString SpaceGrid::info() const
+{
+    QString text;
+    text += QString("ValueDim %1\n").arg(mValueDim);
+    text += QString("GridDim %1\n").arg(mGridDim);
+    text += QStringLiteral("minPos [ ");
+    appendNumbers(text, mMinPos.values(), mGridDim);
+    text += QStringLiteral(" ]\nmaxPos [ ");
+    appendNumbers(text, mMaxPos.values(), mGridDim);
+    text += QStringLiteral(" ]\n");
+
+    const unsigned int* count = mVectorField.size().values();
+    const Vector<float>* const* points = mVectorField.vectors();
+    std::vector<unsigned int> gridIndex(mGridDim, 0u);
+    for (unsigned int i = 0; i < mVectorField.vectorCount(); ++i)
+    {
+        text += QStringLiteral("gridPos: [ ");
+        for (unsigned int d = 0; d < mGridDim; ++d)
+            text += QString("%1 ").arg(gridIndex[d]);
+        text += QStringLiteral(" ] gridValue: [ ");
+        appendNumbers(text, points[i]->values(), mValueDim);
+        text += QStringLiteral(" ] \n");
+
+        if (mGridDim == 0)
+            continue;
+        ++gridIndex[0];
+        for (unsigned int d = 0; d + 1 < mGridDim; ++d)
+        {
+            if (gridIndex[d] >= count[d])
+            {
+                gridIndex[d] = 0;
+                ++gridIndex[d + 1];
+            }
+        }
+    }
+    return text;
+}
+
+SerializeData SpaceGrid::serialize(const QString& pConfigName) const
+{
+    const unsigned long long valueCount =
+        static_cast<unsigned long long>(mValueDim) * mVectorField.vectorCount();
+    // a record counts its values in 32 bits: a larger grid would be written cut short
+    if (valueCount > std::numeric_limits<unsigned int>::max())
+    {
+        throw SerializeException(QStringLiteral("ERR_SERIALIZE"),
+                                 QString("%1 values do not fit in a record").arg(valueCount), __FILE__,
+                                 "serialize", __LINE__);
+    }
+    SerializeData record;
+    record.add(QStringLiteral("className"), sClassName);
+    record.add(QStringLiteral("configName"), pConfigName);
+    record.add(QStringLiteral("valueDim"), mValueDim);
+    record.add(QStringLiteral("gridDim"), mGridDim);
+    record.add(QStringLiteral("minPos"), mGridDim, mMinPos.values());
+    record.add(QStringLiteral("maxPos"), mGridDim, mMaxPos.values());
+    record.add(QStringLiteral("subdivisionCount"), mGridDim, mVectorField.size().values());
+
+    std::vector<float> values(static_cast<size_t>(valueCount));
+    const Vector<float>* const* points = mVectorField.vectors();
+    float* target = values.data();
+    for (unsigned int i = 0; i < mVectorField.vectorCount(); ++i, target += mValueDim)
+    {
+        const float* source = points[i]->values();
+        for (unsigned int c = 0; c < mValueDim; ++c)
+            target[c] = source[c];
+    }
+    record.add(QStringLiteral("vectorData"), static_cast<unsigned int>(valueCount), values.data());
+    return record;
+}
+
+zor::serialize::Serializable* SpaceGrid::deSerialize(const SerializeData& pData)
+{
+    return new SpaceGrid(pData);
+}
+
+} // namespace space
+} // namespace zor
