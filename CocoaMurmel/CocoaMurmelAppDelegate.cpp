@@ -51,20 +51,24 @@ void CocoaMurmelAppDelegate::buildMenu()
     window->layout()->setMenuBar(bar);
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     newAction_ = file->addAction(QStringLiteral("&New"), this, &CocoaMurmelAppDelegate::newDocument);
-    newAction_->setShortcut(QKeySequence::New);
+    newAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     openAction_ = file->addAction(QStringLiteral("&Open..."), this, &CocoaMurmelAppDelegate::open);
-    openAction_->setShortcut(QKeySequence::Open);
+    openAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     file->addSeparator();
     saveAction_ = file->addAction(QStringLiteral("&Save"), this, [this] { save(); });
-    saveAction_->setShortcut(QKeySequence::Save);
+    saveAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     saveAsAction_ = file->addAction(QStringLiteral("Save &As..."), this, [this] { saveAs(); });
-    saveAsAction_->setShortcut(QKeySequence::SaveAs);
+    saveAsAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     file->addSeparator();
     quitAction_ = file->addAction(QStringLiteral("&Quit"), this, &CocoaMurmelAppDelegate::requestQuit);
-    quitAction_->setShortcut(QKeySequence::Quit);
+    quitAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     QMenu* windows = bar->addMenu(QStringLiteral("&Window"));
     windows->addAction(QStringLiteral("Simulation"), this, &CocoaMurmelAppDelegate::showSimulationSettingsPanel);
     windows->addAction(QStringLiteral("Settings"), this, &CocoaMurmelAppDelegate::showGlobalSettingsPanel);
+    // The menu lives in the simulation window, but its keys serve every window of the program.
+    // They are spelled out: a platform without a key theme (offscreen) has no standard keys.
+    for (QAction* action : {newAction_, openAction_, saveAction_, saveAsAction_, quitAction_})
+        action->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 bool CocoaMurmelAppDelegate::eventFilter(QObject* watched, QEvent* event)
@@ -135,7 +139,6 @@ void CocoaMurmelAppDelegate::didTerminateApplication(const QString& bundleIdenti
         terminate();
         return;
     }
-    cocoa::log(QStringLiteral("the swarm visualisation has ended"));
     cocoa::runAlert(QStringLiteral("Visualisation ended"),
                     QStringLiteral("The swarm visualisation has ended. Open a simulation or start a new one to start "
                                    "it again."),
@@ -285,7 +288,6 @@ bool CocoaMurmelAppDelegate::offerToSave(const QString& text)
 
 void CocoaMurmelAppDelegate::refuseFile(const QString& path, const QString& problem)
 {
-    cocoa::log(QStringLiteral("refused opening %1: %2").arg(path, problem));
     cocoa::runAlert(QStringLiteral("Open Error"),
                     QStringLiteral("The simulation file %1 cannot be opened: %2.").arg(path, problem),
                     {QStringLiteral("OK")});
@@ -358,7 +360,6 @@ void CocoaMurmelAppDelegate::restore(const SimulationFile& file, bool useSender)
     setDirty(false);
     if (!skipped.isEmpty()) {
         const QString names = skipped.join(QStringLiteral(", "));
-        cocoa::log(QStringLiteral("swarms beyond the fifth not loaded from %1: %2").arg(file.path, names));
         cocoa::runAlert(QStringLiteral("Too many swarms"),
                         QStringLiteral("A simulation holds at most %1 swarms. These swarms of %2 were not loaded: %3.")
                             .arg(Simulation::kMaxSwarms)

@@ -245,8 +245,19 @@ void GlobalSettings::removeAllSpaces()
     spaceCounter = 1;
 }
 
+void GlobalSettings::setSpacesViewHeld(bool held)
+{
+    spacesViewHeld_ = held;
+    if (!held)
+        updateSpacesView();
+}
+
 void GlobalSettings::updateSpacesView()
 {
+    if (spacesViewHeld_) {
+        setHasSpaces(!spacesArray_.isEmpty());
+        return;
+    }
     QList<QWidget*> views;
     for (const std::shared_ptr<Space>& space : spacesArray_)
         views.append(space->guiView());

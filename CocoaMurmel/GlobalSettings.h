@@ -61,6 +61,8 @@ public:
     void removeSpace(Space* space);
     void removeAllSpaces();
     void updateSpacesView();
+    // While held, the spaces' rows are not rebuilt; releasing rebuilds them once.
+    void setSpacesViewHeld(bool held);
     void cancelDelayedSpaceShows();
     const QList<std::shared_ptr<Space>>& spacesArray() const { return spacesArray_; }
     bool hasSpaces() const { return hasSpaces_; }
@@ -129,6 +131,7 @@ private:
     MultipleView* spacesView_ = nullptr;  // part of the panel
     QList<std::shared_ptr<Space>> spacesArray_;
     bool hasSpaces_ = false;
+    bool spacesViewHeld_ = false;
     QString oscSenderName_;
     QString oscSenderAddress_;
     int32_t oscSenderPort_ = 0;

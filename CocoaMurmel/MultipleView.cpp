@@ -1,6 +1,7 @@
 #include "MultipleView.h"
 
 #include <QEvent>
+#include <QSet>
 
 namespace {
 
@@ -36,20 +37,30 @@ MultipleView::~MultipleView()
 
 QList<QWidget*> MultipleView::subviews() const
 {
-    return findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QList<QWidget*> views;
+    views.reserve(views_.size());
+    for (const QPointer<QWidget>& view : views_) {
+        if (view && view->parentWidget() == this)
+            views.append(view);
+    }
+    return views;
 }
 
 void MultipleView::setSubviews(const QList<QWidget*>& views)
 {
+    const QSet<QWidget*> kept(views.begin(), views.end());
     for (QWidget* view : subviews()) {
-        if (!views.contains(view))
+        if (!kept.contains(view))
             view->setParent(nullptr);
     }
-    // Re-parenting puts each view at the end of the children, so the order becomes the list's.
+    views_.clear();
+    views_.reserve(views.size());
     for (QWidget* view : views) {
-        view->setParent(nullptr);
-        view->setParent(this);
-        view->show();
+        if (view->parentWidget() != this) {
+            view->setParent(this);
+            view->show();
+        }
+        views_.append(view);
     }
     recalcView();
 }

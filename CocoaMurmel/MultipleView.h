@@ -1,9 +1,12 @@
 // A container that stacks its subviews one under the other at its own width, 2 pixels apart,
 // and takes the height they need. It shows views that others own: it never deletes a subview,
 // also not when it is destroyed itself. Whoever changes a subview's height calls recalcView().
+// Replacing the list touches only the views that come or go, so a list rebuilt after every
+// added item stays cheap.
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class MultipleView : public QWidget {
@@ -23,4 +26,7 @@ public:
     void followWidthOf(QWidget* viewport);
 
     QSize sizeHint() const override { return size(); }
+
+private:
+    QList<QPointer<QWidget>> views_;  // in stacking order; a view deleted elsewhere drops out
 };

@@ -170,20 +170,27 @@ void Simulation::placeCurrentSwarmView()
     currentSwarmGUIView_->setGeometry(0, kControlsHeight, area->width(), area->height() - kControlsHeight);
 }
 
+// One row of cells of one size, side by side, and the row sized to hold them.
 void Simulation::updateButtonMatrix()
 {
     for (QAbstractButton* button : swarmButtonMatrix_->buttons()) {
         swarmButtonMatrix_->removeButton(button);
         delete button;
     }
+    QWidget* row = ui_->swarmButtonRow;
+    int x = 0;
+    int height = 0;
     for (size_t i = 0; i < swarmsArray_.size(); ++i) {
-        auto* button = new QPushButton(QString::number(swarmsArray_[i]->swarmIndex()), ui_->swarmButtonRow);
+        auto* button = new QPushButton(QString::number(swarmsArray_[i]->swarmIndex()), row);
         button->setCheckable(true);
-        button->setFixedWidth(32);
-        ui_->swarmButtonLayout->addWidget(button);
+        const QSize cell(kSwarmButtonWidth, button->sizeHint().height());
+        button->setGeometry(QRect(QPoint(x, 0), cell));
+        button->show();
         swarmButtonMatrix_->addButton(button, static_cast<int>(i));
+        x += cell.width() + kSwarmButtonSpacing;
+        height = std::max(height, cell.height());
     }
-    ui_->swarmButtonRow->adjustSize();
+    row->resize(std::max(x - kSwarmButtonSpacing, 0), height);
 }
 
 void Simulation::resetSimulation()

@@ -30,6 +30,9 @@ public:
     static constexpr int kMaxSwarms = 5;
     // The area above the swarm view that the window keeps for its own controls.
     static constexpr int kControlsHeight = 110;
+    // Cells of the swarm button row: five of them fit left of the window's own buttons.
+    static constexpr int kSwarmButtonWidth = 32;
+    static constexpr int kSwarmButtonSpacing = 2;
 
     Simulation();
     ~Simulation() override;

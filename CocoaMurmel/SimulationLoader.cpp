@@ -21,7 +21,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace simulation_file {
@@ -78,6 +80,11 @@ private:
         return false;
     }
     bool colorOf(const pugi::xml_node& node, const char* name, const QString& where, Color& colour);
+    bool numberOf(const pugi::xml_node& node, const char* name, const QString& where, float& value,
+                  bool firstPieceOnly = false);
+    bool countOf(const pugi::xml_node& node, const char* name, const QString& where, int32_t& value);
+    bool finite(const QString& text, const QString& what);
+    bool checkParameterValues(const SimulationFile::Swarm& swarm, const QString& where);
     bool checkName(const QString& name, const QString& what, bool blanksAllowed);
     bool inConfigOrder(const QList<pugi::xml_node>& nodes, const QString& what, QList<pugi::xml_node>& ordered);
     bool readSwarm(const pugi::xml_node& element, SimulationFile::Swarm& swarm);
@@ -106,12 +113,81 @@ QList<pugi::xml_node> select(const pugi::xml_node& from, const char* query)
     return nodes;
 }
 
+// A number the file gives must be one a 32-bit float holds: not spelled as infinity or
+// not-a-number, not beyond the float range.
+bool Reader::finite(const QString& text, const QString& what)
+{
+    const double value = leadingDouble(text);
+    if (spellsNonFinite(text) || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+        return refuse(QStringLiteral("%1 (\"%2\") is not a finite number").arg(what, text));
+    return true;
+}
+
 bool Reader::colorOf(const pugi::xml_node& node, const char* name, const QString& where, Color& colour)
 {
-    const std::optional<Color> read = readColor(attribute(node, name));
+    const std::optional<QString> given = attribute(node, name);
+    const std::optional<Color> read = readColor(given);
     if (!read)
         return refuse(QStringLiteral("the colour %1 of %2 has fewer than four parts").arg(QLatin1String(name), where));
+    if (given) {
+        const QString what = QStringLiteral("the colour %1 of %2").arg(QLatin1String(name), where);
+        for (const QString& piece : given->split(QLatin1Char(' ')).mid(0, 4)) {
+            if (!finite(piece, what))
+                return false;
+            const float component = readNumber(piece);
+            if (component < 0.0f || component > 1.0f)
+                return refuse(QStringLiteral("%1 (\"%2\") has a part outside 0 to 1").arg(what, *given));
+        }
+    }
     colour = *read;
+    return true;
+}
+
+bool Reader::numberOf(const pugi::xml_node& node, const char* name, const QString& where, float& value,
+                      bool firstPieceOnly)
+{
+    const QString given = text(node, name);
+    const QString read = firstPieceOnly ? given.split(QLatin1Char(' ')).first() : given;
+    if (!finite(read, QStringLiteral("the %1 of %2").arg(QLatin1String(name), where)))
+        return false;
+    value = readNumber(read);
+    return true;
+}
+
+// Counts of agents, trail segments and neighbours: from 0 to the largest signed 32-bit value.
+bool Reader::countOf(const pugi::xml_node& node, const char* name, const QString& where, int32_t& value)
+{
+    const QString given = text(node, name);
+    const std::optional<int32_t> read = leadingIntegerWithin(given, 0, std::numeric_limits<int32_t>::max());
+    if (!read)
+        return refuse(QStringLiteral("the %1 of %2 (\"%3\") is not a count from 0 to %4")
+                          .arg(QLatin1String(name), where, given)
+                          .arg(std::numeric_limits<int32_t>::max()));
+    value = *read;
+    return true;
+}
+
+// The values that the loader reads as numbers: the mass, and the parameters of the behaviours.
+bool Reader::checkParameterValues(const SimulationFile::Swarm& swarm, const QString& where)
+{
+    QSet<QString> behaviorNames;
+    for (const SimulationFile::AgentBehavior& b : swarm.behaviors)
+        behaviorNames.insert(b.name);
+    for (const SimulationFile::AgentParameter& p : swarm.parameters) {
+        const QString what = QStringLiteral("the values of the parameter \"%1\" of %2").arg(p.name, where);
+        if (p.name == QLatin1String("mass")) {
+            if (!finite(p.values, what))
+                return false;
+            continue;
+        }
+        const QStringList pieces = p.name.split(QLatin1Char('_'));
+        if (pieces.size() < 2 || !behaviorNames.contains(pieces.at(0)) || pieces.at(1) == QLatin1String("active"))
+            continue;
+        for (const QString& component : p.values.split(QLatin1Char(' '))) {
+            if (!finite(component, what))
+                return false;
+        }
+    }
     return true;
 }
 
@@ -166,14 +242,18 @@ bool Reader::readSwarm(const pugi::xml_node& element, SimulationFile::Swarm& swa
     if (!checkName(swarm.name, QStringLiteral("a swarm"), true))
         return false;
     const QString where = QStringLiteral("the swarm \"%1\"").arg(swarm.name);
-    swarm.agentCount = readInteger(text(element, "agentCount"));
+    if (!countOf(element, "agentCount", where, swarm.agentCount))
+        return false;
     for (const pugi::xml_node& p : select(element, ".//AgentParameters/AgentParameter")) {
         SimulationFile::AgentParameter parameter;
         parameter.name = text(p, "name");
         parameter.values = text(p, "values");
         for (const pugi::xml_node& n : select(p, ".//Neighbors/Neighbor")) {
-            parameter.neighbors.append({text(n, "spaceName"), readFlag(text(n, "visible")),
-                                        readNumber(text(n, "radius")), readInteger(text(n, "maxNeighborCount"))});
+            SimulationFile::Neighbor neighbor{text(n, "spaceName"), readFlag(text(n, "visible")), 0.0f, 0};
+            const QString of = QStringLiteral("the neighbours in \"%1\" of %2").arg(neighbor.spaceName, where);
+            if (!numberOf(n, "radius", of, neighbor.radius) || !countOf(n, "maxNeighborCount", of, neighbor.maxNeighborCount))
+                return false;
+            parameter.neighbors.append(neighbor);
         }
         parameter.hasCommunication = !select(p, ".//Communications/Communication").isEmpty();
         swarm.parameters.append(parameter);
@@ -190,7 +270,7 @@ bool Reader::readSwarm(const pugi::xml_node& element, SimulationFile::Swarm& swa
             return false;
         swarm.behaviors.append(behavior);
     }
-    return true;
+    return checkParameterValues(swarm, where);
 }
 
 bool Reader::readSender(const pugi::xml_node& root, SimulationFile& file)
@@ -236,7 +316,8 @@ std::optional<SimulationFile> Reader::read(const pugi::xml_document& document, c
         refuse(QStringLiteral("it has no Simulation element"));
         return std::nullopt;
     }
-    file.rate = readNumber(text(simulation, "rate"));
+    if (!numberOf(simulation, "rate", QStringLiteral("the simulation"), file.rate))
+        return std::nullopt;
 
     const pugi::xml_node visual = root.select_node(".//ZORSwarm/SwarmConfig/Visual").node();
     if (!visual) {
@@ -276,13 +357,14 @@ std::optional<SimulationFile> Reader::read(const pugi::xml_document& document, c
         if (!colorOf(v, "agentColor", where, visualSwarm.agentColor)
             || !colorOf(v, "trailColor", where, visualSwarm.trailColor))
             return std::nullopt;
-        visualSwarm.trailDecay = readNumber(text(v, "trailDecay"));
-        visualSwarm.trailLength = readInteger(text(v, "trailLength"));
-        visualSwarm.trailWidth = readNumber(text(v, "trailWidth"));
+        if (!numberOf(v, "trailDecay", where, visualSwarm.trailDecay)
+            || !countOf(v, "trailLength", where, visualSwarm.trailLength)
+            || !numberOf(v, "trailWidth", where, visualSwarm.trailWidth)
+            || !numberOf(v, "agentScale", where, visualSwarm.agentScale, true)
+            || !numberOf(v, "agentLineWidth", where, visualSwarm.agentLineWidth, true))
+            return std::nullopt;
         const std::optional<QString> velocity = attribute(v, "velParName");
         visualSwarm.oriented = !(velocity && velocity->isEmpty());
-        visualSwarm.agentScale = readNumberList(text(v, "agentScale"));
-        visualSwarm.agentLineWidth = readNumberList(text(v, "agentLineWidth"));
         file.visualSwarms.append(visualSwarm);
     }
     return file;
@@ -302,6 +384,8 @@ std::optional<QString> inputSpace(const QString& input)
 
 void buildSwarm(const SimulationFile& file, const SimulationFile::Swarm& element, Swarm& swarm)
 {
+    // The panels are built once, at the end, whatever the number of behaviours and spaces.
+    swarm.setViewUpdatesHeld(true);
     swarm.updateNumOfAgents(element.agentCount);
     swarm.initNeighborhoods();
 
@@ -342,6 +426,14 @@ void buildSwarm(const SimulationFile& file, const SimulationFile::Swarm& element
         }
     }
 
+    // The parameters of each behaviour, by the first piece of their names, in document order.
+    QHash<QString, QList<const SimulationFile::AgentParameter*>> parametersByBehavior;
+    for (const SimulationFile::AgentParameter& p : element.parameters) {
+        const qsizetype cut = p.name.indexOf(QLatin1Char('_'));
+        if (cut >= 0)
+            parametersByBehavior[p.name.left(cut)].append(&p);
+    }
+
     int position = 0;
     for (const SimulationFile::AgentBehavior& b : element.behaviors) {
         if (isSkippedBehavior(b.className))
@@ -368,16 +460,15 @@ void buildSwarm(const SimulationFile& file, const SimulationFile::Swarm& element
         }
         if (!behavior)
             continue;
-        for (const SimulationFile::AgentParameter& p : element.parameters) {
-            const QStringList pieces = p.name.split(QLatin1Char('_'));
-            if (pieces.size() < 2 || pieces.at(0) != b.name)
-                continue;
-            if (pieces.at(1) == QLatin1String("active"))
-                behavior->setActive(readFlag(p.values));
+        for (const SimulationFile::AgentParameter* p : parametersByBehavior.value(b.name)) {
+            const QString second = p->name.section(QLatin1Char('_'), 1, 1);
+            if (second == QLatin1String("active"))
+                behavior->setActive(readFlag(p->values));
             else
-                behavior->addParameterWithName(pieces.at(1), Vector::vectorFromString(p.values));
+                behavior->addParameterWithName(second, Vector::vectorFromString(p->values));
         }
     }
+    swarm.setViewUpdatesHeld(false);
     swarm.updateBehaviorView();
     swarm.updateNeighborhoodBehaviorView();
 }
@@ -443,8 +534,10 @@ void SimulationLoader::buildSettingsFromXML(const SimulationFile& file, GlobalSe
     settings.removeAllSpaces();
     settings.setSimulationRate(file.rate);
     settings.setWindowColorData(file.displayColor);
+    settings.setSpacesViewHeld(true);
     for (const QString& name : file.spaces)
         settings.addSpaceWithName(name);
+    settings.setSpacesViewHeld(false);
     settings.setOscSenderName(file.senderName);
     if (!file.sender)
         return;

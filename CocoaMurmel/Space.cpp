@@ -19,8 +19,8 @@ Space::Space(unsigned index, const QString& name)
 
     setSpaceColorData({1.0f, 0.0f, 0.0f, 1.0f});
 
-    binding::bindLineEdit(ui_->nameEdit, this, &Space::spaceNameChanged,
-                          [this] { return spaceName_; }, [this](const QString& name) { setSpaceName(name); });
+    // Shown, not edited: the visualisation knows the space by this name from "/AddSpace" on.
+    binding::bindLabel(ui_->nameLabel, this, &Space::spaceNameChanged, [this] { return spaceName_; });
     binding::bindCheckBox(ui_->visibleCheckBox, this, &Space::spaceVisibilityChanged,
                           [this] { return spaceVisibility_; }, [this](bool visible) { setSpaceVisibility(visible); });
     binding::bindColorButton(ui_->colorButton, this, &Space::spaceColorDataChanged,

@@ -118,9 +118,12 @@ Swarm::Swarm(unsigned index)
 Swarm::~Swarm()
 {
     stopObservingSpaces();
-    // The views of behaviours and neighbourhoods belong to them, not to the panels.
-    behaviorView_->setSubviews({});
-    neighborhoodBehaviorView_->setSubviews({});
+    // The views of behaviours and neighbourhoods belong to them, not to the panels: they go
+    // with their owners, before the panels. Deleting a view is cheap, while taking each one out
+    // of its panel would walk all the widgets of the swarm's view every time.
+    neighborhoodBehaviorArray_.clear();
+    behaviorArray_.clear();
+    neighborhoodsArray_.clear();
 }
 
 void Swarm::bindView()
@@ -334,6 +337,10 @@ QList<Behavior*> Swarm::neighborhoodBehaviorArray() const { return pointers(neig
 
 void Swarm::updateBehaviorView()
 {
+    if (viewUpdatesHeld_) {
+        setHasBehaviors(!behaviorArray_.empty());
+        return;
+    }
     QList<QWidget*> views;
     for (const auto& behavior : behaviorArray_)
         views.append(behavior->guiView());
@@ -343,6 +350,11 @@ void Swarm::updateBehaviorView()
 
 void Swarm::updateNeighborhoodBehaviorView()
 {
+    if (viewUpdatesHeld_) {
+        setHasBehaviors(!behaviorArray_.empty());
+        setHasNeighborhoodBehaviors(!neighborhoodBehaviorArray_.empty());
+        return;
+    }
     QList<QWidget*> views;
     for (const std::shared_ptr<Neighborhood>& neighborhood : neighborhoodsArray_) {
         views.append(neighborhood->guiView());

@@ -58,6 +58,9 @@ public:
     QList<Behavior*> neighborhoodBehaviorArray() const;
     void updateBehaviorView();
     void updateNeighborhoodBehaviorView();
+    // While held, the two panels are not rebuilt (the flags for the view still follow the
+    // lists): a loader that adds many items holds them and updates both once at the end.
+    void setViewUpdatesHeld(bool held) { viewUpdatesHeld_ = held; }
 
     // The space list changed: "add" appends a neighbourhood for `space`, "remove" drops the
     // neighbourhood of that very space object (sending nothing for it).
@@ -190,6 +193,7 @@ private:
     unsigned selectedSpaceIndex_ = 0;
     std::vector<std::unique_ptr<Behavior>> neighborhoodBehaviorArray_;
     bool hasNeighborhoodBehaviors_ = false;
+    bool viewUpdatesHeld_ = false;
     QList<std::shared_ptr<Neighborhood>> neighborhoodsArray_;
     bool sendPosition_ = false;
     bool sendVelocity_ = false;

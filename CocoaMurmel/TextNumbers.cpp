@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -61,8 +62,12 @@ double leadingDouble(const QString& text)
     return QLocale::c().toDouble(QStringView(text).mid(start, i - start));
 }
 
-int32_t leadingInteger(const QString& text)
+namespace {
+
+// The leading integer, saturated far beyond the 32-bit range so that clamping stays visible.
+int64_t leadingWideInteger(const QString& text)
 {
+    constexpr int64_t kCeiling = int64_t(1) << 40;
     qsizetype i = skipSpace(text);
     bool negative = false;
     if (isSign(text, i)) {
@@ -70,14 +75,34 @@ int32_t leadingInteger(const QString& text)
         ++i;
     }
     int64_t value = 0;
-    for (; isDigit(text, i); ++i) {
-        value = value * 10 + (text.at(i).unicode() - '0');
-        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
-            value = int64_t(std::numeric_limits<int32_t>::max()) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<int32_t>::max())
-        value = std::numeric_limits<int32_t>::max();
+    for (; isDigit(text, i); ++i)
+        value = std::min(value * 10 + (text.at(i).unicode() - '0'), kCeiling);
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+int32_t leadingInteger(const QString& text)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(leadingWideInteger(text), std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+bool spellsNonFinite(const QString& text)
+{
+    qsizetype i = skipSpace(text);
+    if (isSign(text, i))
+        ++i;
+    const QStringView rest = QStringView(text).mid(i);
+    return rest.startsWith(QLatin1String("inf"), Qt::CaseInsensitive)
+           || rest.startsWith(QLatin1String("nan"), Qt::CaseInsensitive);
+}
+
+std::optional<int32_t> leadingIntegerWithin(const QString& text, int64_t min, int64_t max)
+{
+    const int64_t value = leadingWideInteger(text);
+    if (value < min || value > max || value < std::numeric_limits<int32_t>::min()
+        || value > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
     return static_cast<int32_t>(value);
 }

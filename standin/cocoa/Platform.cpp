@@ -120,6 +120,8 @@ void installSystemLog(SystemLog* log) { currentLog = log ? log : &realLog; }
 
 int runAlert(const QString& title, const QString& text, const QStringList& buttons)
 {
+    // Without a display nobody sees the alert: the log keeps it.
+    log(QStringLiteral("alert \"%1\": %2").arg(title, text));
     return currentAlerts->runAlert(title, text, buttons);
 }
 

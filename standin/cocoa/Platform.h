@@ -61,6 +61,7 @@ void installPanels(Panels* panels);
 void installBeeper(Beeper* beeper);
 void installSystemLog(SystemLog* log);
 
+// Also writes the alert's title and text to the log.
 int runAlert(const QString& title, const QString& text, const QStringList& buttons);
 std::optional<QString> runOpenPanel(const OpenPanelRequest& request);
 std::optional<QString> runSavePanel(const SavePanelRequest& request);

@@ -7,6 +7,8 @@
 #include <QProcess>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace cocoa {
 
@@ -45,6 +47,15 @@ void ChildProcessWatcher::launchApplication(const QString& program, const QStrin
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             ended(process);
+    });
+    // The child ends with us however we end (a crash, a kill, a lost display): the hang-up
+    // signal reaches it when the thread that starts it goes, so children start from the main
+    // thread. A parent already gone before the request took hold is caught by its pid.
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+        if (::getppid() != parent)
+            ::_exit(1);
     });
     process->start(program, arguments);
 }

@@ -37,7 +37,8 @@ signals:
 };
 
 // The real watcher, over QProcess. The children's standard error is passed through to ours. A
-// child still running when the watcher goes is neither killed nor waited for.
+// child still running when the watcher goes is neither killed nor waited for; it is sent the
+// hang-up signal when this process ends in any way.
 class ChildProcessWatcher : public ProcessWatcher {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "VisualisationIdentity.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,7 @@ enum { kSave = 0, kDontSave = 1, kCancel = 2 };
 
 QString fixture(const char* name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures/") + QLatin1String(name);
+    return QStringLiteral(COCOAMURMEL_FIXTURES "/") + QLatin1String(name);
 }
 
 // The delegate after the program's start: the visualisation is being started, nothing is set up.
@@ -170,7 +171,7 @@ TEST_F(AppDelegateTest, SaveWithoutAFileNameAsksForOneAndKeepsAskingAfterACancel
     EXPECT_TRUE(delegate->dirty());
     EXPECT_TRUE(fakes.sink.messages.isEmpty());
 
-    const QString path = folder.filePath("flock.xml");
+    const QString path = folder.filePath("swarmA.xml");
     fakes.panels.saveAnswers = {path};
     EXPECT_TRUE(delegate->save());
     EXPECT_EQ(fakes.panels.saveRequests.size(), 2);
@@ -257,7 +258,7 @@ TEST_F(AppDelegateTest, QuitAsksOnlyForAModifiedSimulationAndActsOnTheAnswer)
 TEST_F(AppDelegateTest, QuitWithSaveGivesTheVisualisationOneSecondBeforeTheHangUp)
 {
     launchAndModify();
-    const QString path = folder.filePath("flock.xml");
+    const QString path = folder.filePath("swarmA.xml");
     fakes.panels.saveAnswers = {path};
     ASSERT_TRUE(delegate->saveAs());
     modify();
@@ -329,7 +330,7 @@ TEST_F(AppDelegateTest, OpenClearsRestoresThenRebuildsTheModels)
     EXPECT_EQ(fakes.sink.messages[2].address, "/SetSimulationRate");
     for (const QString& address : fakes.sink.addresses())
         EXPECT_TRUE(address != "/AddSwarm" && address != "/AddSpace" && address != "/AddBehavior") << address.toStdString();
-    EXPECT_EQ(swarmNames(*delegate->simulation()), QStringList({"flock", "school"}));
+    EXPECT_EQ(swarmNames(*delegate->simulation()), QStringList({"swarmA", "swarmB"}));
     EXPECT_EQ(spaceNames(*GlobalSettings::sharedGlobalSettings()), QStringList({"Neighborhood_1", "Neighborhood_10"}));
     EXPECT_EQ(delegate->simulationFileName(), path);
     EXPECT_FALSE(delegate->dirty());
@@ -393,7 +394,41 @@ TEST_F(AppDelegateTest, FileThatCannotBeUsedIsRefusedWithAnAlertAndChangesNothin
          {},
          "no configNr 0"},
     };
-    for (const Case& c : cases) {
+    // Every number read must be one the visualisation can be sent: finite, within its kind.
+    const auto swarmFile = [](const char* rate, const char* visual, const char* swarm, const char* parameters) {
+        return QByteArray("<S><ZORSwarm><SwarmConfig><Simulation rate=\"") + rate + "\"/><Visual displayColor=\"1 1 1 1\">"
+               + "<VisualSwarms><VisualSwarm swarmName=\"swarmA\" " + visual + "/></VisualSwarms></Visual>"
+               + "<Swarms><Swarm configNr=\"0\" name=\"swarmA\" " + swarm + "><AgentParameters>" + parameters
+               + "</AgentParameters><AgentBehaviors><AgentBehavior configNr=\"0\" className=\"Damping\" "
+                 "name=\"Damping\"/></AgentBehaviors></Swarm></Swarms></SwarmConfig></ZORSwarm></S>";
+    };
+    const Case numberCases[] = {
+        {"rate inf", swarmFile("inf", "", "", ""), {}, "the rate of the simulation (\"inf\") is not a finite number"},
+        {"rate beyond float", swarmFile("1e39", "", "", ""), {}, "the rate of the simulation (\"1e39\")"},
+        {"mass nan", swarmFile("1", "", "", "<AgentParameter name=\"mass\" values=\"nan\"/>"), {},
+         "the parameter \"mass\""},
+        {"behaviour parameter", swarmFile("1", "", "", "<AgentParameter name=\"Damping_amount\" values=\"0.5 -inf\"/>"),
+         {}, "the parameter \"Damping_amount\""},
+        {"trail width", swarmFile("1", "trailWidth=\"-1e40\"", "", ""), {}, "the trailWidth of the swarm \"swarmA\""},
+        {"agent scale", swarmFile("1", "agentScale=\"INF 1 1\"", "", ""), {}, "the agentScale"},
+        {"colour", swarmFile("1", "agentColor=\"1 nan 0 1\"", "", ""), {}, "the colour agentColor"},
+        {"colour range", swarmFile("1", "trailColor=\"1 2 0 1\"", "", ""), {}, "has a part outside 0 to 1"},
+        {"negative count", swarmFile("1", "", "agentCount=\"-5\"", ""), {}, "the agentCount of the swarm \"swarmA\""},
+        {"count beyond 32 bits", swarmFile("1", "trailLength=\"4294967296\"", "", ""), {}, "the trailLength"},
+        {"neighbour radius",
+         swarmFile("1", "", "",
+                   "<AgentParameter name=\"position\"><Neighbors><Neighbor spaceName=\"spaceA\" radius=\"inf\"/>"
+                   "</Neighbors></AgentParameter>"),
+         {}, "the radius of the neighbours in \"spaceA\""},
+        {"neighbour count",
+         swarmFile("1", "", "",
+                   "<AgentParameter name=\"position\"><Neighbors><Neighbor spaceName=\"spaceA\" "
+                   "maxNeighborCount=\"99999999999\"/></Neighbors></AgentParameter>"),
+         {}, "the maxNeighborCount"},
+    };
+    QList<Case> all(std::begin(cases), std::end(cases));
+    all.append(QList<Case>(std::begin(numberCases), std::end(numberCases)));
+    for (const Case& c : all) {
         fakes.alerts.requests.clear();
         fakes.log.lines.clear();
         const QString path = writeFile(QString::fromLatin1(c.what).replace(' ', '_') + ".xml", c.content);
@@ -406,9 +441,12 @@ TEST_F(AppDelegateTest, FileThatCannotBeUsedIsRefusedWithAnAlertAndChangesNothin
         EXPECT_TRUE(fakes.alerts.requests[1].text.contains(path)) << c.what;
         EXPECT_TRUE(fakes.alerts.requests[1].text.contains(QString::fromLatin1(c.problem)))
             << c.what << ": " << fakes.alerts.requests[1].text.toStdString();
-        ASSERT_EQ(fakes.log.lines.size(), c.logStart.size() + 1) << c.what;
+        // Both alerts are in the log too, around the reader's own lines.
+        ASSERT_EQ(fakes.log.lines.size(), c.logStart.size() + 2) << c.what;
+        EXPECT_TRUE(fakes.log.lines.first().startsWith("alert \"Save simulation\": ")) << c.what;
         for (qsizetype i = 0; i < c.logStart.size(); ++i)
-            EXPECT_TRUE(fakes.log.lines[i].startsWith(c.logStart[i])) << c.what;
+            EXPECT_TRUE(fakes.log.lines[i + 1].startsWith(c.logStart[i])) << c.what;
+        EXPECT_TRUE(fakes.log.lines.last().startsWith("alert \"Open Error\": ")) << c.what;
         EXPECT_TRUE(fakes.log.lines.last().contains(QString::fromLatin1(c.problem))) << c.what;
 
         EXPECT_TRUE(fakes.sink.messages.isEmpty()) << c.what;
@@ -557,9 +595,37 @@ TEST_F(AppDelegateTest, OpenOrNewWithoutAVisualisationRunOnceItHasLaunchedAgain)
     EXPECT_EQ(fakes.sink.messages[0], message("/ClearSimulation"));
     EXPECT_EQ(fakes.sink.messages[1], message("/RestoreSimulation", {path}));
     EXPECT_FALSE(fakes.sink.addresses().contains("/AddSpace"));
-    EXPECT_EQ(swarmNames(*delegate->simulation()), QStringList({"flock", "school"}));
+    EXPECT_EQ(swarmNames(*delegate->simulation()), QStringList({"swarmA", "swarmB"}));
     EXPECT_EQ(delegate->simulationFileName(), path);
     EXPECT_FALSE(delegate->dirty());
+}
+
+TEST_F(AppDelegateTest, MenuKeysWorkFromEveryWindow)
+{
+    fakes.watcher.announceLaunch(kIdentifier);
+    QWidget* windows[] = {delegate->simulationWindow(), GlobalSettings::sharedGlobalSettings()->globalSettingsPanel()};
+    struct Key {
+        QAction* action;
+        QKeySequence keys;
+    };
+    const Key keys[] = {{delegate->newAction(), QKeySequence("Ctrl+N")},
+                        {delegate->openAction(), QKeySequence("Ctrl+O")},
+                        {delegate->saveAction(), QKeySequence("Ctrl+S")},
+                        {delegate->quitAction(), QKeySequence("Ctrl+Q")}};
+    for (QWidget* window : windows) {
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << window->windowTitle().toStdString();
+        for (const Key& key : keys) {
+            QSignalSpy triggered(key.action, &QAction::triggered);
+            QTest::keySequence(window, key.keys);
+            EXPECT_EQ(triggered.size(), 1)
+                << window->windowTitle().toStdString() << " " << key.keys.toString().toStdString();
+        }
+    }
+    // Quit, from the last window, asked nothing of an unmodified simulation and ended the program.
+    EXPECT_EQ(terminated->size(), 1);
 }
 
 }  // namespace

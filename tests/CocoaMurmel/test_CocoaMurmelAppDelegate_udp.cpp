@@ -59,29 +59,45 @@ QStringList commands(const QByteArray& output)
     return lines;
 }
 
+bool portIsFree() { return UdpSocket(murmel_visualisation::kPort).ok(); }
+
+// The real program on the offscreen platform, with the stand-in it starts.
+class ProgramRun {
+public:
+    ProgramRun()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(COCOAMURMEL_PATH), {});
+    }
+    // Waits until the program's standard error (with the stand-in's log) holds `text`.
+    bool seen(const char* text, int waitMilliseconds = 15000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                output += program.readAllStandardError();
+                return output.contains(text);
+            },
+            waitMilliseconds);
+    }
+
+    QTemporaryDir runtime;
+    QProcess program;
+    QByteArray output;
+};
+
 TEST(CocoaMurmelProgram, StartsTheVisualisationSetsUpTheDefaultsAndStopsItAtTheEnd)
 {
-    {
-        UdpSocket probe(murmel_visualisation::kPort);
-        if (!probe.ok())
-            GTEST_SKIP() << "port 7400 is in use by another program";
-    }
-    QTemporaryDir runtime;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(COCOAMURMEL_PATH), {});
+    if (!portIsFree())
+        GTEST_SKIP() << "port 7400 is in use by another program";
+    ProgramRun run;
+    QProcess& program = run.program;
+    QByteArray& output = run.output;
     ASSERT_TRUE(program.waitForStarted(5000));
-
-    QByteArray output;
-    const auto seen = [&](const char* text) {
-        output += program.readAllStandardError();
-        return output.contains(text);
-    };
     // The default swarm's last command is its neighbourhood in the default space.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen("/AssignNeighbors"); }, 15000)) << output.toStdString();
+    ASSERT_TRUE(run.seen("/AssignNeighbors")) << output.toStdString();
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);  // asks nothing: the simulation is unmodified
     ASSERT_TRUE(program.waitForFinished(10000));
@@ -103,7 +119,22 @@ TEST(CocoaMurmelProgram, StartsTheVisualisationSetsUpTheDefaultsAndStopsItAtTheE
     EXPECT_TRUE(logged.contains("/AssignNeighbors sssifi \"swarm\" \"position\" \"Neighborhood_1\" 1 1.70000005 4"));
 
     // The hang-up ended the visualisation: its port is free again.
-    EXPECT_TRUE(QTest::qWaitFor([] { return UdpSocket(murmel_visualisation::kPort).ok(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(portIsFree, 5000));
+}
+
+TEST(CocoaMurmelProgram, KilledProgramTakesTheVisualisationWithIt)
+{
+    if (!portIsFree())
+        GTEST_SKIP() << "port 7400 is in use by another program";
+    ProgramRun run;
+    ASSERT_TRUE(run.program.waitForStarted(5000));
+    ASSERT_TRUE(run.seen("/AssignNeighbors")) << run.output.toStdString();
+    ASSERT_FALSE(portIsFree());
+
+    ::kill(static_cast<pid_t>(run.program.processId()), SIGKILL);  // no handler of ours runs
+    ASSERT_TRUE(run.program.waitForFinished(10000));
+    EXPECT_EQ(run.program.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(QTest::qWaitFor(portIsFree, 5000)) << "the visualisation outlived its program";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -283,31 +284,34 @@ TEST_F(GlobalSettingsTest, RowsOwnRemoveButtonRemovesASpaceThatNothingElseHolds)
 TEST_F(GlobalSettingsTest, SpaceFromAFileKeepsItsNameAndIsNotAnnounced)
 {
     QSignalSpy posted(settings, &GlobalSettings::spacesDidChange);
-    const std::shared_ptr<Space> space = settings->addSpaceWithName(QStringLiteral("Flock"));
+    const std::shared_ptr<Space> space = settings->addSpaceWithName(QStringLiteral("spaceA"));
     // The colour goes out on creation, to the restored space and no other.
-    EXPECT_EQ(fakes.sink.messages, QList<OSCMessage>({message("/SetSpaceColor", QList<OSCValue>{QString("Flock")} + kRed)}));
-    EXPECT_EQ(space->spaceName(), QStringLiteral("Flock"));
+    EXPECT_EQ(fakes.sink.messages, QList<OSCMessage>({message("/SetSpaceColor", QList<OSCValue>{QString("spaceA")} + kRed)}));
+    EXPECT_EQ(space->spaceName(), QStringLiteral("spaceA"));
     EXPECT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.at(0).at(0).toString(), QStringLiteral("add"));
 
-    space->setSpaceName(QStringLiteral("Other"));  // the visualisation knows it as Flock
-    EXPECT_EQ(space->spaceName(), QStringLiteral("Flock"));
+    space->setSpaceName(QStringLiteral("Other"));  // the visualisation knows it as spaceA
+    EXPECT_EQ(space->spaceName(), QStringLiteral("spaceA"));
     EXPECT_EQ(fakes.beeper.beeps, 1);
 }
 
 TEST_F(GlobalSettingsTest, NameOfAnAnnouncedSpaceCannotChange)
 {
     const std::shared_ptr<Space> space = settings->addDefaultSpace();
-    auto* nameEdit = space->guiView()->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
-    ASSERT_NE(nameEdit, nullptr);
+    // The row shows the name as text, with nothing to edit it.
+    EXPECT_TRUE(space->guiView()->findChildren<QLineEdit*>().isEmpty());
+    auto* nameLabel = space->guiView()->findChild<QLabel*>(QStringLiteral("nameLabel"));
+    ASSERT_NE(nameLabel, nullptr);
+    EXPECT_EQ(nameLabel->text(), QStringLiteral("Neighborhood_1"));
     space->setSpaceName(QStringLiteral("Renamed"));
     EXPECT_EQ(space->spaceName(), QStringLiteral("Neighborhood_1"));
-    EXPECT_EQ(nameEdit->text(), QStringLiteral("Neighborhood_1"));
+    EXPECT_EQ(nameLabel->text(), QStringLiteral("Neighborhood_1"));
     EXPECT_EQ(fakes.beeper.beeps, 1);
 
     Space unannounced(7);  // a space not yet in the visualisation may still be named
-    unannounced.setSpaceName(QStringLiteral("Flock"));
-    EXPECT_EQ(unannounced.spaceName(), QStringLiteral("Flock"));
+    unannounced.setSpaceName(QStringLiteral("spaceA"));
+    EXPECT_EQ(unannounced.spaceName(), QStringLiteral("spaceA"));
 }
 
 TEST_F(GlobalSettingsTest, SpaceVisibilityAndColour)
@@ -404,6 +408,30 @@ TEST_F(GlobalSettingsTest, ImageAndMovieRequestsNameTheFileByTheClock)
     EXPECT_EQ(settings->recording(), 0);
     EXPECT_EQ(fakes.sink.messages,
               QList<OSCMessage>({message("/StartRecordMovie", {path}), message("/StopRecordMovie")}));
+}
+
+TEST_F(GlobalSettingsTest, PortTypedOutOfRangeIsRefusedVisiblyAndTheOldPortStays)
+{
+    settings->showPanel();
+    auto* port = panelChild<QSpinBox>("senderPortSpinBox");
+    for (const char* typed : {"70000", "0"}) {
+        fakes.sink.clear();
+        fakes.beeper.beeps = 0;
+        port->setFocus();
+        port->selectAll();
+        QTest::keyClicks(port, QString::fromLatin1(typed));
+        QTest::keyClick(port, Qt::Key_Return);
+        EXPECT_EQ(fakes.beeper.beeps, 1) << typed;
+        EXPECT_EQ(port->value(), 7500) << typed;
+        EXPECT_EQ(settings->oscSenderPort(), 7500) << typed;
+        EXPECT_TRUE(fakes.sink.messages.isEmpty()) << typed;
+    }
+    fakes.beeper.beeps = 0;
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("65535"));
+    QTest::keyClick(port, Qt::Key_Return);
+    EXPECT_EQ(settings->oscSenderPort(), 65535);
+    EXPECT_EQ(fakes.beeper.beeps, 0);
 }
 
 TEST_F(GlobalSettingsTest, RecordingFolderFromTheFolderPanel)

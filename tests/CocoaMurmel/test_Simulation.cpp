@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,43 @@ TEST_F(SimulationTest, FiveSwarmsAtMostAndTheSixthBeepsAndSendsNothing)
     EXPECT_EQ(fakes.beeper.beeps, 2);
     EXPECT_TRUE(fakes.sink.messages.isEmpty());
     EXPECT_EQ(simulation->swarmsArray().size(), 5);
+}
+
+TEST_F(SimulationTest, SwarmButtonsAreVisibleSideBySideAndSelectTheirSwarm)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(simulation->addDefaultSwarm(), nullptr);
+    QCoreApplication::processEvents();  // what the window shows once the additions are painted
+    const QList<QAbstractButton*> buttons = simulation->swarmButtonMatrix()->buttons();
+    ASSERT_EQ(buttons.size(), 3);
+    QWidget* window = simulation->simulationWindow();
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QAbstractButton* button = buttons[i];
+        EXPECT_TRUE(button->isVisible()) << i;
+        EXPECT_GE(button->width(), 24) << i;
+        EXPECT_GE(button->height(), 20) << i;
+        const QRect inWindow(button->mapTo(window, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window->rect().contains(inWindow)) << i;
+        if (i > 0) {
+            const QRect left(buttons[i - 1]->mapTo(window, QPoint(0, 0)), buttons[i - 1]->size());
+            EXPECT_EQ(inWindow.top(), left.top()) << i;
+            EXPECT_GE(inWindow.left(), left.right()) << i;  // beside it, not over it
+        }
+        // The window's own buttons stay clear of the row.
+        for (const char* name : {"addSwarmButton", "removeSwarmButton"}) {
+            const auto* other = window->findChild<QWidget*>(QLatin1String(name));
+            EXPECT_FALSE(QRect(other->mapTo(window, QPoint(0, 0)), other->size()).intersects(inWindow)) << name;
+        }
+    }
+    // Picked by the mouse, as a user does; the last one added is selected at first.
+    for (int i : {0, 2, 1}) {
+        QTest::mouseClick(buttons[i], Qt::LeftButton);
+        EXPECT_EQ(simulation->selectedSwarmIndex(), i);
+        EXPECT_EQ(simulation->currentSwarmGUIView(), simulation->swarmsArray()[i]->guiView());
+        EXPECT_TRUE(buttons[i]->isChecked());
+        EXPECT_EQ(simulation->currentSwarmName(),
+                  QString::fromUtf8("• Swarm Name: ") + simulation->swarmsArray()[i]->swarmName());
+    }
 }
 
 TEST_F(SimulationTest, AddingWithANameSendsNothingAndSelectsTheNewSwarm)

@@ -31,7 +31,7 @@ const QList<OSCValue> kRed = bracketed({1, 0, 0, 1});
 
 QString fixture(const char* name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures/") + QLatin1String(name);
+    return QStringLiteral(COCOAMURMEL_FIXTURES "/") + QLatin1String(name);
 }
 
 // A file whose SwarmConfig holds `config`, below a root element of any name.
@@ -168,55 +168,55 @@ TEST_F(SimulationLoaderTest, SwarmsComeBackInConfigOrderWithExactlyTheSettersMes
 
     EXPECT_TRUE(SimulationLoader::buildSimulationFromXML(file, *simulation).isEmpty());
 
-    const QString flock = "flock", school = "school";
+    const QString swarmA = "swarmA", swarmB = "swarmB";
     const QList<OSCValue> red = kRed, green = bracketed({0, 1, 0, 0.5f});
     const QList<OSCValue> blue = bracketed({0, 0, 1, 1}), grey = bracketed({0.5f, 0.5f, 0.5f, 1});
     EXPECT_EQ(fakes.sink.messages,
               QList<OSCMessage>({
-                  // flock: 30 agents are only stored; one neighbourhood per space.
-                  assign(flock, "Neighborhood_1"),
-                  assign(flock, "Neighborhood_10"),
-                  on(flock, "/SetAgentColor", red),
-                  on(flock, "/SetTrailColor", green),
-                  on(flock, "/SetTrailDecay", {0.05f}),
+                  // swarmA: 30 agents are only stored; one neighbourhood per space.
+                  assign(swarmA, "Neighborhood_1"),
+                  assign(swarmA, "Neighborhood_10"),
+                  on(swarmA, "/SetAgentColor", red),
+                  on(swarmA, "/SetTrailColor", green),
+                  on(swarmA, "/SetTrailDecay", {0.05f}),
                   // a trail length of 12.9 reads as 12 and waits, hidden, for the next show
-                  on(flock, "/SetTrailWidth", {2.0f}),
-                  show(flock, false, red, 0, 0, green, 12, 2, 0.05f),
-                  show(flock, false, red, 0, 0, green, 12, 2, 0.05f),  // velParName="" : not oriented
-                  on(flock, "/SetAgentScale", {0.3f}),                  // the first of three numbers
-                  on(flock, "/SetLineWidth", {0.75f}),
-                  show(flock, false, red, 0.3f, 0.75f, green, 12, 2, 0.05f),
-                  on(flock, "/SetParameter", {QString("mass"), 0.25f}),
-                  assign(flock, "Neighborhood_10", 1.7f, 4),  // exposed
-                  assign(flock, "Neighborhood_10", 2.5f, 4),
-                  assign(flock, "Neighborhood_10", 2.5f, 6),
-                  message("/RegisterParameter", {QString("out"), 10, flock, QString("position"), 1}),
+                  on(swarmA, "/SetTrailWidth", {2.0f}),
+                  show(swarmA, false, red, 0, 0, green, 12, 2, 0.05f),
+                  show(swarmA, false, red, 0, 0, green, 12, 2, 0.05f),  // velParName="" : not oriented
+                  on(swarmA, "/SetAgentScale", {0.3f}),                  // the first of three numbers
+                  on(swarmA, "/SetLineWidth", {0.75f}),
+                  show(swarmA, false, red, 0.3f, 0.75f, green, 12, 2, 0.05f),
+                  on(swarmA, "/SetParameter", {QString("mass"), 0.25f}),
+                  assign(swarmA, "Neighborhood_10", 1.7f, 4),  // exposed
+                  assign(swarmA, "Neighborhood_10", 2.5f, 4),
+                  assign(swarmA, "Neighborhood_10", 2.5f, 6),
+                  message("/RegisterParameter", {QString("out"), 10, swarmA, QString("position"), 1}),
                   // behaviours, without "/AddBehavior": reset and integration create nothing
-                  on(flock, "/SetParameter", {QString("Acceleration_active"), 1.0f}),
-                  on(flock, "/SetParameter", {QString("Damping_active"), 1.0f}),
-                  on(flock, "/SetParameter", {QString("Damping_active"), 0.0f}),
-                  assign(flock, "Neighborhood_10", 2.5f, 6),  // Cohesion raises the count
-                  on(flock, "/SetParameter", {QString("Cohesion_active"), 1.0f}),
-                  on(flock, "/SetParameter", {QString("my_beh_active"), 1.0f}),
-                  // school: no agents
-                  on(school, "/RemoveAgents"),
-                  assign(school, "Neighborhood_1"),
-                  assign(school, "Neighborhood_10"),
-                  on(school, "/SetAgentColor", blue),
-                  on(school, "/SetTrailColor", grey),
-                  on(school, "/SetTrailDecay", {0.01f}),
-                  on(school, "/SetTrailWidth", {1.0f}),
-                  show(school, false, blue, 0, 0, grey, 40, 1, 0.01f),
-                  show(school, true, blue, 0, 0, grey, 40, 1, 0.01f),  // no velParName: oriented
-                  on(school, "/SetAgentScale", {0.2f}),
-                  on(school, "/SetLineWidth", {0.5f}),
-                  show(school, true, blue, 0.2f, 0.5f, grey, 40, 1, 0.01f),
+                  on(swarmA, "/SetParameter", {QString("Acceleration_active"), 1.0f}),
+                  on(swarmA, "/SetParameter", {QString("Damping_active"), 1.0f}),
+                  on(swarmA, "/SetParameter", {QString("Damping_active"), 0.0f}),
+                  assign(swarmA, "Neighborhood_10", 2.5f, 6),  // Cohesion raises the count
+                  on(swarmA, "/SetParameter", {QString("Cohesion_active"), 1.0f}),
+                  on(swarmA, "/SetParameter", {QString("my_beh_active"), 1.0f}),
+                  // swarmB: no agents
+                  on(swarmB, "/RemoveAgents"),
+                  assign(swarmB, "Neighborhood_1"),
+                  assign(swarmB, "Neighborhood_10"),
+                  on(swarmB, "/SetAgentColor", blue),
+                  on(swarmB, "/SetTrailColor", grey),
+                  on(swarmB, "/SetTrailDecay", {0.01f}),
+                  on(swarmB, "/SetTrailWidth", {1.0f}),
+                  show(swarmB, false, blue, 0, 0, grey, 40, 1, 0.01f),
+                  show(swarmB, true, blue, 0, 0, grey, 40, 1, 0.01f),  // no velParName: oriented
+                  on(swarmB, "/SetAgentScale", {0.2f}),
+                  on(swarmB, "/SetLineWidth", {0.5f}),
+                  show(swarmB, true, blue, 0.2f, 0.5f, grey, 40, 1, 0.01f),
               }));
 
     const QList<Swarm*> swarms = simulation->swarmsArray();
     ASSERT_EQ(swarms.size(), 2);
     Swarm& f = *swarms[0];
-    EXPECT_EQ(f.swarmName(), flock);
+    EXPECT_EQ(f.swarmName(), swarmA);
     EXPECT_EQ(f.numOfAgents(), 30u);
     EXPECT_EQ(f.agentMass(), 0.25f);
     EXPECT_TRUE(f.visible());
@@ -251,7 +251,7 @@ TEST_F(SimulationLoaderTest, SwarmsComeBackInConfigOrderWithExactlyTheSettersMes
     EXPECT_EQ(second.behaviorCount(), 1u);
 
     Swarm& s = *swarms[1];
-    EXPECT_EQ(s.swarmName(), school);
+    EXPECT_EQ(s.swarmName(), swarmB);
     EXPECT_TRUE(s.oriented());
     EXPECT_TRUE(s.behaviorArray().isEmpty());
 }

@@ -43,6 +43,32 @@ TEST(TextNumbers, LeadingInteger)
         EXPECT_EQ(leadingInteger(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
+TEST(TextNumbers, NonFiniteSpellingsAndIntegersWithinARange)
+{
+    for (const char* text : {"inf", "-Infinity", " +NaN", "nan(1)", "INF 2"})
+        EXPECT_TRUE(spellsNonFinite(QString::fromUtf8(text))) << text;
+    for (const char* text : {"", "1e999", "in", "x inf", "0 nan"})
+        EXPECT_FALSE(spellsNonFinite(QString::fromUtf8(text))) << text;
+
+    struct Case {
+        const char* text;
+        int64_t min;
+        int64_t max;
+        std::optional<int32_t> value;
+    };
+    const Case cases[] = {
+        {"12.9", 0, 100, 12},
+        {"", 0, 100, 0},                      // missing reads as 0, which may lie in the range
+        {"-1", 0, 100, std::nullopt},
+        {"65536", 1, 65535, std::nullopt},
+        {"2147483647", 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
+        {"2147483648", 0, std::numeric_limits<int64_t>::max(), std::nullopt},  // beyond 32 bits
+        {"99999999999999999999", 0, std::numeric_limits<int64_t>::max(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(leadingIntegerWithin(QString::fromUtf8(c.text), c.min, c.max), c.value) << c.text;
+}
+
 TEST(TextNumbers, DecimalPointWhateverTheLocale)
 {
     // A locale with a decimal comma, if this machine has one; the reader must not follow it.
