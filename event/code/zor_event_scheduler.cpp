@@ -45,7 +45,7 @@ EventScheduler::EventScheduler()
     : mUpdateInterval(sUpdateInterval)
     , mStopped(false)
     , mEventManager(nullptr)
-    , mBusy(false)
+    , mBusyWaiters(0)
     , mRunEnded(false)
 {
 }
@@ -54,7 +54,7 @@ EventScheduler::EventScheduler(EventManager* pEventManager)
     : mUpdateInterval(sUpdateInterval)
     , mStopped(false)
     , mEventManager(pEventManager)
-    , mBusy(false)
+    , mBusyWaiters(0)
     , mRunEnded(false)
 {
     start(QThread::InheritPriority);
@@ -64,7 +64,7 @@ EventScheduler::EventScheduler(EventManager* pEventManager, unsigned int pUpdate
     : mUpdateInterval(pUpdateInterval)
     , mStopped(false)
     , mEventManager(pEventManager)
-    , mBusy(false)
+    , mBusyWaiters(0)
     , mRunEnded(false)
 {
     if (pUpdateInterval != 0)
@@ -81,29 +81,29 @@ EventScheduler::~EventScheduler()
     (void)mRunEnded.load(std::memory_order_acquire);
     // Anything queued after the removal (by the last pass) goes as well.
     acquireGuard();
-    deleteAllEvents();
+    deleteEvents(true);
     releaseGuard();
 }
 
-void EventScheduler::acquireGuard() const
+void EventScheduler::acquireGuard()
 {
-    while (mBusy.exchange(true, std::memory_order_acquire))
-        QThread::usleep(10);
+    // Blocking rather than polling: the lock is handed over as soon as the
+    // pass in progress releases it, and no new pass starts while we wait.
+    mBusyWaiters.fetch_add(1);
+    mBusy.lock();
+    mBusyWaiters.fetch_sub(1);
 }
 
-bool EventScheduler::tryAcquireGuard() const
+bool EventScheduler::tryAcquireGuard()
 {
-    return !mBusy.exchange(true, std::memory_order_acquire);
+    if (mBusyWaiters.load() != 0)
+        return false;
+    return mBusy.try_lock();
 }
 
-void EventScheduler::releaseGuard() const
+void EventScheduler::releaseGuard()
 {
-    mBusy.store(false, std::memory_order_release);
-}
-
-bool EventScheduler::passRunsOnThisThread() const
-{
-    return std::find(tPasses.begin(), tPasses.end(), this) != tPasses.end();
+    mBusy.unlock();
 }
 
 void EventScheduler::scheduleEvent(Event* pEvent)
@@ -139,24 +139,30 @@ void EventScheduler::removeEvents()
         return;
     }
     acquireGuard();
-    deleteAllEvents();
+    deleteEvents(true);
     releaseGuard();
 }
 
-void EventScheduler::deleteAllEvents()
+void EventScheduler::deleteEvents(bool pQueuedToo)
 {
-    for (Event* event : mEvents)
-        delete event;
-    mEvents.clear();
-    for (Event* event : mNewEvents)
-        delete event;
-    mNewEvents.clear();
-    QVector<Event*> deferred;
+    // Taken out under the list's lock, deleted outside it: a destructor is
+    // host code.
+    QList<Event*> stored;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mListMutex);
+        stored.swap(mEvents);
+    }
+    QVector<Event*> doomed;
+    doomed.swap(mNewEvents);
+    if (pQueuedToo)
     {
         std::lock_guard<std::mutex> lock(mDeferredMutex);
-        deferred.swap(mDeferred);
+        doomed += mDeferred; // removal marks are null
+        mDeferred.clear();
     }
-    for (Event* event : deferred)
+    for (Event* event : stored)
+        delete event;
+    for (Event* event : doomed)
         delete event;
 }
 
@@ -175,24 +181,15 @@ void EventScheduler::applyDeferred()
         }
         else
         {
-            for (Event* stored : mEvents)
-                delete stored;
-            mEvents.clear();
-            for (Event* waiting : mNewEvents)
-                delete waiting;
-            mNewEvents.clear();
+            deleteEvents(false);
         }
     }
 }
 
 int EventScheduler::eventCount() const
 {
-    if (passRunsOnThisThread())
-        return int(mEvents.size());
-    acquireGuard();
-    const int count = int(mEvents.size());
-    releaseGuard();
-    return count;
+    std::lock_guard<std::recursive_mutex> lock(mListMutex);
+    return int(mEvents.size());
 }
 
 void EventScheduler::setUpdateInterval(unsigned int pUpdateInterval)
@@ -234,7 +231,7 @@ void EventScheduler::processEvents()
         return; // skipped pass
     struct GuardRelease
     {
-        const EventScheduler* scheduler;
+        EventScheduler* scheduler;
         ~GuardRelease() { scheduler->releaseGuard(); }
     } guardRelease{this};
     PassScope passScope(this);
@@ -247,25 +244,27 @@ void EventScheduler::processEvents()
     const int m = int(mEvents.size());
     int looked = 0;
     auto dropFinished = [&] {
-        // From the last event looked at back to the first: finished events
-        // are deleted, the rest close up in one move.
-        bool any = false;
-        for (int i = looked - 1; i >= 0; --i)
-        {
-            if (mEvents[i]->finished())
-            {
-                delete mEvents[i];
-                mEvents[i] = nullptr;
-                any = true;
-            }
-        }
-        if (any)
-        {
-            auto prefixEnd = mEvents.begin() + looked;
-            auto kept = std::remove(mEvents.begin(), prefixEnd, nullptr);
-            mEvents.erase(kept, prefixEnd);
-        }
+        // Finished events leave the list under its lock, the rest closing up
+        // in one move; they are deleted after it, from the last one looked at
+        // back to the first.
         mRanInNewEventStage.clear();
+        mFinishedScratch.clear();
+        {
+            std::lock_guard<std::recursive_mutex> lock(mListMutex);
+            int kept = 0;
+            for (int i = 0; i < looked; ++i)
+            {
+                Event* event = mEvents[i];
+                if (event->finished())
+                    mFinishedScratch.push_back(event);
+                else
+                    mEvents[kept++] = event;
+            }
+            mEvents.erase(mEvents.begin() + kept, mEvents.begin() + looked);
+        }
+        for (auto event = mFinishedScratch.rbegin(); event != mFinishedScratch.rend(); ++event)
+            delete *event;
+        mFinishedScratch.clear();
     };
     try
     {
@@ -342,6 +341,7 @@ void EventScheduler::storeEvent(Event* pEvent)
 
 void EventScheduler::storeEvents(QVector<Event*>& pEvents)
 {
+    std::lock_guard<std::recursive_mutex> lock(mListMutex);
     if (pEvents.size() <= 16)
     {
         for (Event* event : pEvents)
@@ -388,9 +388,8 @@ void EventScheduler::run()
 
 QString EventScheduler::info(bool pFull) const
 {
-    const bool holding = passRunsOnThisThread();
-    if (!holding)
-        acquireGuard();
+    // Held while the events give their texts: no pass deletes one meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(mListMutex);
     QString text = QStringLiteral("EventScheduler:\n    updateInterval %1\n    eventCount: %2\n")
                        .arg(mUpdateInterval.load())
                        .arg(mEvents.size());
@@ -401,8 +400,6 @@ QString EventScheduler::info(bool pFull) const
         else
             text += QStringLiteral("    event %1: time: %2").arg(i).arg(mEvents[i]->time());
     }
-    if (!holding)
-        releaseGuard();
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "zor_event_export.h"
 
@@ -27,8 +28,13 @@ class EventManager;
 // deleted. Passes run on the scheduler's own thread with a pause between
 // them, or one at a time in the caller's thread through update().
 //
-// The guard mBusy protects both event lists: a pass that finds it taken is
-// skipped; scheduleEvent, removeEvents, eventCount and info wait for it.
+// The guard mBusy protects both event lists: a pass that finds it taken, or
+// a caller waiting for it, is skipped; scheduleEvent and removeEvents block
+// on it until the pass in progress is over, so passes called back to back
+// from several threads cannot starve them. eventCount and info never wait
+// for a pass: they read the stored list under a short lock of its own, which
+// a pass takes only to change the list and never while it calls out to
+// events or listeners.
 // A call of scheduleEvent or removeEvents made from inside a pass (of any
 // scheduler, on the pass's thread) never waits: it is queued and takes
 // effect at the start of this scheduler's next pass. Every event runs at most
@@ -80,18 +86,25 @@ protected:
     // The thread body: passes and pauses until the stop request.
     void run() override;
 
-    // Takes the guard, polling every 10 microseconds while it is taken.
-    void acquireGuard() const;
-    // Takes the guard if it is free, in one atomic step.
-    bool tryAcquireGuard() const;
-    void releaseGuard() const;
+    // Takes the guard, waiting for the pass in progress; passes that would
+    // start meanwhile are skipped.
+    void acquireGuard();
+    // Takes the guard in one step if it is free and nobody waits for it.
+    bool tryAcquireGuard();
+    void releaseGuard();
 
     std::atomic<unsigned int> mUpdateInterval;
     std::atomic<bool> mStopped;
     QList<Event*> mEvents;
     QVector<Event*> mNewEvents;
     EventManager* const mEventManager;
-    mutable std::atomic<bool> mBusy;
+    std::mutex mBusy;
+    // Callers blocked in acquireGuard(): passes give way to them.
+    std::atomic<int> mBusyWaiters;
+    // Held while mEvents changes, and by eventCount and info while they read
+    // it; never held while calling out, except by info(true) for the
+    // events' own texts.
+    mutable std::recursive_mutex mListMutex;
 
 private:
     // Calls of scheduleEvent (event) and removeEvents (null) made from inside
@@ -108,14 +121,15 @@ private:
     // Events run in the new-event stage of the current pass and stored: step
     // 4 of the same pass does not run them again.
     QSet<Event*> mRanInNewEventStage;
+    // The events a pass found finished, kept between passes for its capacity.
+    std::vector<Event*> mFinishedScratch;
 
     void applyDeferred();
     void storeEvents(QVector<Event*>& pEvents);
-    void deleteAllEvents();
+    // Deletes the stored events, then the new ones, each from the first on;
+    // with pQueuedToo also the calls queued from inside passes.
+    void deleteEvents(bool pQueuedToo);
     void notifyAndExecute(Event* pEvent);
-    // True when the calling thread runs a pass of this scheduler (and so
-    // holds its guard).
-    bool passRunsOnThisThread() const;
 };
 
 } // namespace event

@@ -182,10 +182,12 @@ struct Gate
 {
     std::atomic<bool> arrived{false};
     std::atomic<bool> opened{false};
+    std::atomic<bool> left{false}; // the stopped thread went on, opened or not
     void stopHere()
     {
         arrived = true;
         eventually([&] { return opened.load(); }, std::chrono::milliseconds(30000));
+        left = true;
     }
     bool awaitArrival() { return eventually([&] { return arrived.load(); }); }
     void open() { opened = true; }

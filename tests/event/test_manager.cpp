@@ -596,3 +596,75 @@ TEST(ManagerRemovalTest, RemovalOnTheCallingThreadDoesNotWaitForItself)
         EXPECT_EQ(first.calls(), 1);
     }
 }
+
+// ---- Two managers ----
+
+TEST(ManagerThreadTest, ManagersReadingEachOtherDuringTheirPassesDoNotDeadlock)
+{
+    // Each manager's thread, inside a pass, asks the other manager for its
+    // count and text, from an event's execute or from a listener. The first
+    // reads of both wait until both passes are under way, so they overlap.
+    struct Reader : Event
+    {
+        explicit Reader(std::function<void()> read)
+            : read(std::move(read))
+        {
+            setTime(kPast);
+        }
+        Event* copy() const override { return nullptr; }
+        Event* copy(double) const override { return nullptr; }
+        void execute() override
+        {
+            if (read)
+                read();
+        }
+        std::function<void()> read;
+    };
+    for (const bool fromListener : {false, true}) {
+        SCOPED_TRACE(fromListener ? "from a listener" : "from execute");
+        Watchdog watchdog("two managers reading each other");
+        std::atomic<int> arrived{0};
+        std::atomic<int> reads[2] = {{0}, {0}};
+        constexpr int kReads = 100;
+        Reader prototype(nullptr);
+        struct ReadingListener : EventListener
+        {
+            std::function<void()> read;
+            void notify(Event*) override { read(); }
+        } firstReading, secondReading;
+        // Made last, so they and their threads end before what they use.
+        EventManager first(0.05f), second(0.05f);
+        auto reading = [&](int side, EventManager& other) {
+            return [&, side] {
+                if (reads[side].load() >= kReads)
+                    return;
+                if (reads[side].load() == 0) {
+                    ++arrived;
+                    eventually([&] { return arrived.load() >= 2; });
+                }
+                EXPECT_GE(other.scheduler()->eventCount(), 0);
+                EXPECT_TRUE(other.info(true).startsWith("EventManager:\n"));
+                EXPECT_TRUE(other.info(false).startsWith("EventManager:\n"));
+                ++reads[side];
+            };
+        };
+        if (fromListener) {
+            firstReading.read = reading(0, second);
+            secondReading.read = reading(1, first);
+            first.addEventListener(&prototype, &firstReading);
+            second.addEventListener(&prototype, &secondReading);
+            first.scheduler()->scheduleEvent(new Reader(nullptr));
+            second.scheduler()->scheduleEvent(new Reader(nullptr));
+        } else {
+            first.addEvent(new Reader(reading(0, second)));
+            second.addEvent(new Reader(reading(1, first)));
+        }
+        EXPECT_TRUE(eventually([&] { return reads[0].load() >= kReads && reads[1].load() >= kReads; },
+                               std::chrono::milliseconds(30000)));
+        // Both threads end before either manager goes: each one reads the other.
+        first.terminate();
+        second.terminate();
+        first.scheduler()->wait();
+        second.scheduler()->wait();
+    }
+}

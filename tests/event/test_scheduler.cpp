@@ -319,30 +319,50 @@ TEST(SchedulerGuardTest, SchedulingWaitsForTheGuard)
     EXPECT_EQ(journal.lines, (Lines{"run waiting"}));
 }
 
-TEST(SchedulerGuardTest, RemovalAndCountWaitForTheGuard)
+TEST(SchedulerGuardTest, RemovalWaitsForTheGuardAndReadingDoesNot)
 {
+    Watchdog watchdog("reading while the guard is held");
     Journal journal;
     GuardedScheduler scheduler;
     scheduler.scheduleEvent(new TestEvent(&journal, "a", kFuture));
     scheduler.update();
     scheduler.holdGuard();
-    std::atomic<int> returned{0};
+    EXPECT_EQ(scheduler.eventCount(), 1);
+    EXPECT_EQ(scheduler.info(false), "EventScheduler:\n    updateInterval 1000\n    eventCount: 1\n"
+                                     "    event 0: time: 1000000000000000");
+    std::atomic<bool> removed{false};
     std::thread remover([&] {
         scheduler.removeEvents();
-        ++returned;
-    });
-    std::thread counter([&] {
-        scheduler.eventCount();
-        scheduler.info(true);
-        ++returned;
+        removed = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(returned.load(), 0);
+    EXPECT_FALSE(removed.load());
     scheduler.freeGuard();
     remover.join();
-    counter.join();
-    EXPECT_EQ(returned.load(), 2);
     EXPECT_EQ(scheduler.eventCount(), 0);
+}
+
+TEST(SchedulerGuardTest, ReadingDoesNotWaitForAPassInProgress)
+{
+    // The pass on another thread is held inside an event's execute with the
+    // guard taken; the count and both text forms come back meanwhile.
+    Watchdog watchdog("reading during a held pass");
+    EventScheduler scheduler;
+    scheduler.scheduleEvent(new TestEvent(nullptr, "stored", kFuture));
+    scheduler.update();
+    Gate gate;
+    auto* holder = new TestEvent(nullptr, "holder", kPast, 1);
+    holder->mAction = [&] { gate.stopHere(); };
+    scheduler.scheduleEvent(holder);
+    std::thread pass([&] { scheduler.update(); });
+    ASSERT_TRUE(gate.awaitArrival());
+    EXPECT_EQ(scheduler.eventCount(), 1);
+    EXPECT_TRUE(scheduler.info(true).endsWith("finished: 0\n"));
+    EXPECT_TRUE(scheduler.info(false).endsWith("event 0: time: 1000000000000000"));
+    EXPECT_FALSE(gate.left.load()); // read while the pass was still held
+    gate.open();
+    pass.join();
+    EXPECT_EQ(scheduler.eventCount(), 1);
 }
 
 TEST(SchedulerGuardTest, APassHoldsTheGuardWhileItRunsEvents)
@@ -688,6 +708,57 @@ TEST(SchedulerThreadTest, IntervalChangesFromTheNextPause)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The thread is still in the long pause (the new value counts from the
     // next one); destruction does not wait for it.
+}
+
+TEST(SchedulerThreadTest, SchedulingGetsThroughPassesCalledBackToBack)
+{
+    // Three threads call update() without a pause, and every pass lasts about
+    // a millisecond, so the guard is free only between two passes. A waiting
+    // scheduling call must get it once the pass in progress is over. The
+    // passes run meanwhile are counted against a generous limit, at which
+    // the loops stop in any case.
+    Watchdog watchdog("scheduling against busy update loops");
+    EventScheduler scheduler;
+    std::atomic<int> passes{0};
+    auto* ticker = new TestEvent(nullptr, "ticker", kPast);
+    ticker->mAction = [&] {
+        ++passes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    scheduler.scheduleEvent(ticker);
+    constexpr int kAdders = 2;
+    constexpr int kEach = 100;
+    constexpr int kPassLimit = 20 * kAdders * kEach;
+    std::atomic<bool> addersDone{false};
+    std::vector<std::thread> updaters;
+    for (int t = 0; t < 3; ++t) {
+        updaters.emplace_back([&] {
+            while (!addersDone.load() && passes.load() < kPassLimit)
+                scheduler.update();
+        });
+    }
+    ASSERT_TRUE(eventually([&] { return passes.load() > 0; }));
+    const int passesBefore = passes.load();
+    std::atomic<int> added{0};
+    std::vector<std::thread> adders;
+    for (int t = 0; t < kAdders; ++t) {
+        adders.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                scheduler.scheduleEvent(new TestEvent(nullptr, "late", kFuture));
+                ++added;
+            }
+        });
+    }
+    for (auto& adder : adders)
+        adder.join();
+    const int passesWhileAdding = passes.load() - passesBefore;
+    addersDone = true;
+    for (auto& updater : updaters)
+        updater.join();
+    EXPECT_EQ(added.load(), kAdders * kEach);
+    EXPECT_LT(passesWhileAdding, kPassLimit - passesBefore);
+    scheduler.update();
+    EXPECT_EQ(scheduler.eventCount(), 1 + kAdders * kEach);
 }
 
 TEST(SchedulerThreadTest, ConcurrentSchedulingWhileTheThreadRuns)
