@@ -24,8 +24,6 @@ using zortest::typeOf;
 namespace
 {
 
-const auto catchMath = zortest::catchThrown<MathException>;
-
 template <typename T>
 Vector<T> vec(std::initializer_list<T> pValues)
 {
@@ -72,7 +70,9 @@ TEST(Vector, CopiesAreDeep)
     target = original;
     EXPECT_EQ(target.values(), array);
     EXPECT_EQ(target, original);
-    target = target;
+    // self-assignment, through a second name
+    const Vector<float>& same = target;
+    target = same;
     EXPECT_EQ(target, original);
 }
 
@@ -309,13 +309,13 @@ TEST(Vector, ErrorsCarryCodeMessageAndFunction)
          "dimension mismatch, dimension expected 3 dimension supplied 2", "operator*="},
         {"multiply", [&] { two * three; }, kDim, "dimension mismatch, dimension expected 2 dimension supplied 3",
          "operator*="},
-        {"less", [&] { two < three; }, kDim, "dimension mismatch, dimension expected 2 dimension supplied 3",
+        {"less", [&] { (void)(two < three); }, kDim, "dimension mismatch, dimension expected 2 dimension supplied 3",
          "operator<"},
-        {"greater", [&] { three > two; }, kDim, "dimension mismatch, dimension expected 3 dimension supplied 2",
+        {"greater", [&] { (void)(three > two); }, kDim, "dimension mismatch, dimension expected 3 dimension supplied 2",
          "operator>"},
-        {"less or equal", [&] { utwo <= uthree; }, kDim,
+        {"less or equal", [&] { (void)(utwo <= uthree); }, kDim,
          "dimension mismatch, dimension expected 2 dimension supplied 3", "operator<="},
-        {"greater or equal", [&] { uthree >= utwo; }, kDim,
+        {"greater or equal", [&] { (void)(uthree >= utwo); }, kDim,
          "dimension mismatch, dimension expected 3 dimension supplied 2", "operator>="},
         {"unsigned assign", [&] { utwo = uthree; }, kDim,
          "dimension mismatch, dimension expected 2 dimension supplied 3", "operator="},
