@@ -14,6 +14,7 @@
 #include "zor_space_neighbor_group.h"
 #include "zor_space_neighbor_relation.h"
 #include "zor_space_object.h"
+#include "zor_space_prefetch.h"
 #include "zor_space_proxy_object.h"
 
 using zor::math::Vector;
@@ -126,8 +127,8 @@ void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
         // such a policy reads each candidate and its position: fetch them all at once
         for (std::size_t i = 0; i < sorted && i < 32; ++i)
         {
-            __builtin_prefetch(mPointObjects[mResult[i].point]);
-            __builtin_prefetch(mTreePositions[mResult[i].position]);
+            ZOR_PREFETCH(mPointObjects[mResult[i].point]);
+            ZOR_PREFETCH(mTreePositions[mResult[i].position]);
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include "zor_space.h"
 #include "zor_space_object.h"
+#include "zor_space_prefetch.h"
 
 using namespace zor::space;
 using zor::math::Vector;
@@ -145,8 +146,8 @@ bool NeighborGroupAlg::beginChoice()
     for (qsizetype k = spareCount - needed; k < spareCount; ++k)
     {
         const char* relation = reinterpret_cast<const char*>(mSpareRelations.constData()[k]);
-        __builtin_prefetch(relation, 1);
-        __builtin_prefetch(relation + sizeof(SpaceNeighborRelation) - 1, 1);
+        ZOR_PREFETCH_WRITE(relation);
+        ZOR_PREFETCH_WRITE(relation + sizeof(SpaceNeighborRelation) - 1);
     }
     return true;
 }

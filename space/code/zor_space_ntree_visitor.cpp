@@ -14,6 +14,7 @@
 #include "zor_space_ntree_node.h"
 #include "zor_space_ntree_node_pool.h"
 #include "zor_space_neighbor_group.h"
+#include "zor_space_prefetch.h"
 #include "zor_space_proxy_object.h"
 
 namespace zor
@@ -381,8 +382,8 @@ void NTreeVisitor::searchList(NTreeNode* pNode, SpaceProxyObject* const* pObject
         for (unsigned int k = 0; k < pCount; ++k)
         {
             // the members' records lie scattered in memory: fetch the next ones ahead
-            if (k + 2 < pCount) __builtin_prefetch(pObjects[k + 2]);
-            if (k + 1 < pCount) __builtin_prefetch(pObjects[k + 1]->neighborGroup());
+            if (k + 2 < pCount) ZOR_PREFETCH(pObjects[k + 2]);
+            if (k + 1 < pCount) ZOR_PREFETCH(pObjects[k + 1]->neighborGroup());
             SpaceProxyObject* object = pObjects[k];
             const float radius = object->neighborRadius();
             if (radius >= 0.0f)
