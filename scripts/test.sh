@@ -24,7 +24,7 @@ run() { # run <build dir> <ctest args...> -- <cmake args...>
 
 consumer() { # consumer <build dir> <cmake args...>
   local dir=$1; shift
-  cmake -S "$root/tests/consumer" -B "$dir" -G Ninja "$@"
+  cmake -S "$root/tests/consumer" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$dir" -j "$jobs"
   "$dir/zor_consumer"
 }
