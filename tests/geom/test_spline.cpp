@@ -50,6 +50,14 @@ TEST(SplineTest, PassesThroughItsControlPoints)
     EXPECT_TRUE(bent);
 }
 
+TEST(SplineTest, EvenlySpacedPointsAreWalkedAtAnEvenPace)
+{
+    // between inner control points the uniform curve through evenly spaced points is the chord
+    // itself, walked at an even pace: sample s of the middle segment lies at 1 + s / samples
+    Spline spline(1, points({vec({0}), vec({1}), vec({2}), vec({3})}));
+    for (unsigned int s = 0; s <= sSamples; ++s) EXPECT_FLOAT_EQ(spline.splinePoints()[sSamples + s][0], 1.0f + float(s) / sSamples) << s;
+}
+
 TEST(SplineTest, CollinearControlPointsGiveAStraightCurve)
 {
     Spline spline(3, points({vec({0, 0, 0}), vec({1, 1, 1}), vec({2, 2, 2})}));

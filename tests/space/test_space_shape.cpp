@@ -20,6 +20,7 @@
 #include "zor_math_quaternion.h"
 #include "zor_math_rectangle.h"
 #include "zor_space_exception.h"
+#include "zor_space_neighbors.h"
 #include "zor_space_shape.h"
 #include "zor_test_exceptions.h"
 #include "zor_test_meshes.h"
@@ -364,7 +365,7 @@ TEST(SpaceShapeTest, TextForm)
     const QString identity = "|1|0|0|\n|0|1|0|\n|0|0|1|\n";
     const QString expected = "translation : \n" + identity + "rotation : \n" + identity + "scale : \n" + identity + "transformation matrix : \n" + identity + "AABB : [     0     0  ] [     1     2  ]\n";
     EXPECT_EQ(shape.info(0), expected);
-    EXPECT_TRUE(shape.info(1).startsWith(expected + "\nNeighbors\n"));
+    EXPECT_EQ(shape.info(1), expected + "\nNeighbors\n" + shape.neighbors()->info(0));
     EXPECT_EQ(shape.info(-1), shape.info(1));
 
     // three significant digits
