@@ -5,9 +5,13 @@
 // is that much slower). The variants run interleaved, several rounds each, and the ratio uses
 // the fastest round of each. Before timing, both answer a sample of points and must agree.
 // Heap allocations per query are counted by the replaced operator new. Then the per-call cost
-// of AABB() and closestPoint() of a turned and moved LineShape and MeshShape.
+// of AABB() and closestPoint() of a turned and moved LineShape and MeshShape. Last, the mesh form
+// of SpaceGridTools::createDistanceGrid around the same sphere: a 64^3 and a 16^3 grid, next to
+// the bare tree queries at the same grid points (its floor) and, on the 16^3 grid, a brute force
+// over every triangle per grid point; all per grid point (items per second).
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +30,8 @@
 #include "zor_geom_line.h"
 #include "zor_geom_mesh.h"
 #include "zor_math_vector.h"
+#include "zor_space_grid.h"
+#include "zor_space_grid_tools.h"
 #include "zor_space_shape.h"
 #include "zor_test_meshes.h"
 
@@ -187,6 +193,103 @@ void runShapeClosestPoint(benchmark::State& pState)
     setAllocations(pState, sAllocations.load() - before);
 }
 
+// ---- distance grids: points per axis in the argument, the box around the query shell
+
+const zor::math::Vector3<float> sGridMin(-2.0f, -2.0f, -2.0f);
+const zor::math::Vector3<float> sGridMax(2.0f, 2.0f, 2.0f);
+
+// the sphere's shape at the identity and its triangles as the brute force of a grid takes them
+struct GridWorld
+{
+    GridWorld()
+        : shape(&world().mesh)
+        , triangles(zortest::triangles(world().mesh.kernel()))
+    {}
+    zor::space::MeshShape shape;
+    std::vector<std::array<zortest::Point3, 3>> triangles;
+};
+
+GridWorld& gridWorld()
+{
+    static GridWorld sGridWorld;
+    return sGridWorld;
+}
+
+// calls pVisit(linear index, position) at every grid point as the mesh form places them
+template <typename Visit>
+void visitGridPoints(unsigned int pCount, Visit pVisit)
+{
+    const float cell = (sGridMax[0] - sGridMin[0]) / (static_cast<float>(pCount) - 1.0f);
+    Vector<float> position(3);
+    unsigned int index = 0;
+    for (unsigned int k2 = 0; k2 < pCount; ++k2)
+        for (unsigned int k1 = 0; k1 < pCount; ++k1)
+            for (unsigned int k0 = 0; k0 < pCount; ++k0, ++index)
+            {
+                position[0] = cell * static_cast<float>(k0) + sGridMin[0];
+                position[1] = cell * static_cast<float>(k1) + sGridMin[1];
+                position[2] = cell * static_cast<float>(k2) + sGridMin[2];
+                pVisit(index, position);
+            }
+}
+
+zor::space::SpaceGrid meshDistanceGrid(unsigned int pCount)
+{
+    return zor::space::SpaceGridTools::get()->createDistanceGrid(zor::math::Vector3<unsigned int>(pCount, pCount, pCount), sGridMin, sGridMax, gridWorld().shape);
+}
+
+zor::space::SpaceGrid bruteForceDistanceGrid(unsigned int pCount)
+{
+    zor::space::SpaceGrid grid(3, zor::math::Vector3<unsigned int>(pCount, pCount, pCount), sGridMin, sGridMax);
+    visitGridPoints(pCount, [&grid](unsigned int pIndex, const Vector<float>& pPosition) {
+        const zortest::Point3 p{pPosition[0], pPosition[1], pPosition[2]};
+        zortest::Point3 nearest{};
+        zortest::bruteForceClosest(gridWorld().triangles, p, nearest);
+        Vector<float>& value = *grid.vectorField().vectors()[pIndex];
+        for (unsigned int d = 0; d < 3; ++d) value[d] = static_cast<float>(nearest[d] - p[d]);
+    });
+    return grid;
+}
+
+void setGridPoints(benchmark::State& pState)
+{
+    const int64_t count = pState.range(0);
+    pState.SetItemsProcessed(static_cast<int64_t>(pState.iterations()) * count * count * count);
+}
+
+void runMeshDistanceGrid(benchmark::State& pState)
+{
+    for (auto _ : pState)
+    {
+        zor::space::SpaceGrid grid = meshDistanceGrid(static_cast<unsigned int>(pState.range(0)));
+        benchmark::DoNotOptimize(grid.value(0u).values()[0]);
+    }
+    setGridPoints(pState);
+}
+
+void runGridPointQueries(benchmark::State& pState)
+{
+    const zor::geom::MeshTools* meshTools = zor::geom::MeshTools::get();
+    for (auto _ : pState)
+    {
+        visitGridPoints(static_cast<unsigned int>(pState.range(0)), [meshTools](unsigned int, const Vector<float>& pPosition) {
+            zor::math::Vector3<float> closest = meshTools->closestPoint(pPosition, world().mesh);
+            benchmark::DoNotOptimize(closest.values()[0]);
+        });
+    }
+    setGridPoints(pState);
+}
+
+void runBruteForceDistanceGrid(benchmark::State& pState)
+{
+    for (auto _ : pState)
+    {
+        zor::space::SpaceGrid grid = bruteForceDistanceGrid(static_cast<unsigned int>(pState.range(0)));
+        benchmark::DoNotOptimize(grid.value(0u).values()[0]);
+    }
+    setGridPoints(pState);
+}
+
 // Passes everything to the console and keeps the fastest round of each variant.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -231,6 +334,14 @@ int main(int argc, char** argv)
         worst = std::max(worst, std::fabs((found - q).length() - std::sqrt(best)));
     }
     std::printf("largest difference of tree and brute-force distances over %zu points: %g\n", w.queries.size() / 500, worst);
+    {
+        const zor::space::SpaceGrid fast = meshDistanceGrid(16);
+        const zor::space::SpaceGrid slow = bruteForceDistanceGrid(16);
+        float largest = 0.0f;
+        for (unsigned int i = 0; i < fast.vectorField().vectorCount(); ++i)
+            for (unsigned int d = 0; d < 3; ++d) largest = std::max(largest, std::fabs(fast.value(i)[d] - slow.value(i)[d]));
+        std::printf("largest difference of the mesh form's and the brute-force 16^3 distance grids: %g\n", largest);
+    }
     // interleaved rounds, so that drift of the machine touches both alike
     for (int round = 0; round < sRounds; ++round)
     {
@@ -239,11 +350,17 @@ int main(int argc, char** argv)
     }
     benchmark::RegisterBenchmark("AABB", runAABB)->ArgName("mesh")->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("SpaceShape::closestPoint", runShapeClosestPoint)->ArgName("mesh")->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("GridPointQueries", runGridPointQueries)->ArgName("points_per_axis")->Arg(16)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MeshDistanceGrid", runMeshDistanceGrid)->ArgName("points_per_axis")->Arg(16)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BruteForceDistanceGrid", runBruteForceDistanceGrid)->ArgName("points_per_axis")->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("GridPointQueries", runGridPointQueries)->ArgName("points_per_axis")->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MeshDistanceGrid", runMeshDistanceGrid)->ArgName("points_per_axis")->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double tree = reporter.fastest("MeshTools::closestPoint");
     const double brute = reporter.fastest("BruteForce");
     if (tree > 0.0 && brute > 0.0) std::printf("\nratio (real time, fastest round of each): brute force / tree = %.1f\n", brute / tree);
+    zor::space::SpaceGridTools::destroy();
     benchmark::Shutdown();
     return 0;
 }
