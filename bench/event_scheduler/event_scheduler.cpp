@@ -2,10 +2,12 @@
 //
 // Scheduling: N events with random due times (all in the future, so none runs) are handed over
 // and stored by passes driven with update(), either one pass for all of them or one pass after
-// each, and by the scheduler's own thread at the default interval. Next to them, in the same run, two references over the same times: the stable sort of
-// the event pointers (the floor for any sorted store) and a sorted list filled by walking back
-// from its end to the insertion place (what a store without a search costs). The Big-O lines
-// show how each grows with N.
+// each, and by the scheduler's own thread at the default interval. Next to them, in the same run,
+// three references over the same times: the stable sort of the event pointers (the floor for
+// storing them all at once), a std::multimap filled one event at a time (a balanced tree, which
+// keeps equal keys in insertion order: the reference for storing them one by one), and a sorted
+// list filled by walking back from its end to the insertion place (what a store without a
+// search costs). The Big-O lines show how each grows with N.
 //
 // Lateness: events due at random times over one second are run by the scheduler's own thread at
 // the default interval; each records when it ran. The counters give the median and the 99th
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
@@ -139,6 +142,25 @@ void referenceStableSort(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+void referenceMultimapOneByOne(benchmark::State& state)
+{
+    const auto times = dueTimes(int(state.range(0)));
+    auto events = makeEvents(times);
+    for (auto _ : state) {
+        std::multimap<long long, Event*> map;
+        for (Event* event : events)
+            map.emplace(event->time(), event);
+        benchmark::DoNotOptimize(map.size());
+        state.PauseTiming(); // the scheduler's own teardown is not timed either
+        map.clear();
+        state.ResumeTiming();
+    }
+    for (Event* event : events)
+        delete event;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+
 void referenceWalkBackInsertion(benchmark::State& state)
 {
     const auto times = dueTimes(int(state.range(0)));
@@ -222,6 +244,8 @@ BENCHMARK(scheduleEachWithAPass)->RangeMultiplier(10)->Range(1000, 100000)->Unit
 BENCHMARK(scheduleWhileTheThreadRuns)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Complexity();
 BENCHMARK(referenceStableSort)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(referenceMultimapOneByOne)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(referenceWalkBackInsertion)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMillisecond)
     ->Complexity();

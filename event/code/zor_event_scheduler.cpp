@@ -147,10 +147,10 @@ void EventScheduler::deleteEvents(bool pQueuedToo)
 {
     // Taken out under the list's lock, deleted outside it: a destructor is
     // host code.
-    QList<Event*> stored;
+    QVector<Event*> stored;
     {
         std::lock_guard<std::recursive_mutex> lock(mListMutex);
-        stored.swap(mEvents);
+        mEvents.takeAll(stored);
     }
     QVector<Event*> doomed;
     doomed.swap(mNewEvents);
@@ -241,7 +241,6 @@ void EventScheduler::processEvents()
     checkEvents();
 
     const qint64 now = zor::base::Tools::get()->time();
-    const int m = int(mEvents.size());
     int looked = 0;
     auto dropFinished = [&] {
         // Finished events leave the list under its lock, the rest closing up
@@ -251,16 +250,7 @@ void EventScheduler::processEvents()
         mFinishedScratch.clear();
         {
             std::lock_guard<std::recursive_mutex> lock(mListMutex);
-            int kept = 0;
-            for (int i = 0; i < looked; ++i)
-            {
-                Event* event = mEvents[i];
-                if (event->finished())
-                    mFinishedScratch.push_back(event);
-                else
-                    mEvents[kept++] = event;
-            }
-            mEvents.erase(mEvents.begin() + kept, mEvents.begin() + looked);
+            mEvents.takeFinished(looked, mFinishedScratch);
         }
         for (auto event = mFinishedScratch.rbegin(); event != mFinishedScratch.rend(); ++event)
             delete *event;
@@ -268,9 +258,11 @@ void EventScheduler::processEvents()
     };
     try
     {
-        while (looked < m && mEvents[looked]->time() <= now)
+        // Nothing changes the list during the walk: calls from inside the
+        // pass are queued, callers on other threads wait for the guard.
+        for (auto at = mEvents.begin(), end = mEvents.end(); at != end && (*at)->time() <= now; ++at)
         {
-            Event* event = mEvents[looked];
+            Event* event = *at;
             ++looked;
             if (mRanInNewEventStage.isEmpty() || !mRanInNewEventStage.contains(event))
                 notifyAndExecute(event);
@@ -287,8 +279,8 @@ void EventScheduler::processEvents()
 void EventScheduler::checkEvents()
 {
     const int n = int(mNewEvents.size());
-    QVector<Event*> toStore;
-    toStore.reserve(n);
+    QVector<Event*>& toStore = mStoreScratch;
+    toStore.clear();
     zor::base::Tools* clock = zor::base::Tools::get();
     int i = 0;
     auto settle = [&](Event* pEvent, bool pRan) {
@@ -328,35 +320,21 @@ void EventScheduler::checkEvents()
     }
     mNewEvents.remove(0, n);
     storeEvents(toStore);
+    toStore.clear();
 }
 
 void EventScheduler::storeEvent(Event* pEvent)
 {
-    // After every stored event whose time is less than or equal to the new
-    // one's: equal times stay in the order they were stored.
-    auto place = std::upper_bound(mEvents.begin(), mEvents.end(), pEvent->time(),
-                                  [](qint64 pTime, const Event* pStored) { return pTime < pStored->time(); });
-    mEvents.insert(place, pEvent);
+    std::lock_guard<std::recursive_mutex> lock(mListMutex);
+    mEvents.insert(pEvent);
 }
 
-void EventScheduler::storeEvents(QVector<Event*>& pEvents)
+void EventScheduler::storeEvents(const QVector<Event*>& pEvents)
 {
-    std::lock_guard<std::recursive_mutex> lock(mListMutex);
-    if (pEvents.size() <= 16)
-    {
-        for (Event* event : pEvents)
-            storeEvent(event);
+    if (pEvents.isEmpty())
         return;
-    }
-    // Many at once: the same order as storing one after another (stored
-    // events before new ones of equal time, new ones in arrival order), in
-    // one merge instead of one shift of the list per event.
-    auto earlier = [](const Event* pA, const Event* pB) { return pA->time() < pB->time(); };
-    std::stable_sort(pEvents.begin(), pEvents.end(), earlier);
-    QList<Event*> merged;
-    merged.resize(mEvents.size() + pEvents.size());
-    std::merge(mEvents.begin(), mEvents.end(), pEvents.begin(), pEvents.end(), merged.begin(), earlier);
-    mEvents.swap(merged);
+    std::lock_guard<std::recursive_mutex> lock(mListMutex);
+    mEvents.insert(pEvents);
 }
 
 void EventScheduler::run()
@@ -393,12 +371,14 @@ QString EventScheduler::info(bool pFull) const
     QString text = QStringLiteral("EventScheduler:\n    updateInterval %1\n    eventCount: %2\n")
                        .arg(mUpdateInterval.load())
                        .arg(mEvents.size());
-    for (int i = 0; i < int(mEvents.size()); ++i)
+    int position = 0;
+    for (Event* event : mEvents)
     {
         if (pFull)
-            text += mEvents[i]->info();
+            text += event->info();
         else
-            text += QStringLiteral("    event %1: time: %2").arg(i).arg(mEvents[i]->time());
+            text += QStringLiteral("    event %1: time: %2").arg(position).arg(event->time());
+        ++position;
     }
     return text;
 }

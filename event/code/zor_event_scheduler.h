@@ -1,7 +1,6 @@
 #ifndef ZOR_EVENT_SCHEDULER_H
 #define ZOR_EVENT_SCHEDULER_H
 
-#include <QList>
 #include <QSet>
 #include <QString>
 #include <QThread>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "zor_event_export.h"
+#include "zor_event_timeline.h"
 
 namespace zor
 {
@@ -80,8 +80,8 @@ public:
 protected:
     // The new-event stage of a pass; expects the guard held by the pass.
     void checkEvents();
-    // Sorted insertion into mEvents after every event with a time less than
-    // or equal to the event's (binary search); expects the guard held.
+    // Stores the event in mEvents after every event with a time less than or
+    // equal to its own; expects the guard held.
     void storeEvent(Event* pEvent);
     // The thread body: passes and pauses until the stop request.
     void run() override;
@@ -95,7 +95,7 @@ protected:
 
     std::atomic<unsigned int> mUpdateInterval;
     std::atomic<bool> mStopped;
-    QList<Event*> mEvents;
+    EventTimeline mEvents;
     QVector<Event*> mNewEvents;
     EventManager* const mEventManager;
     std::mutex mBusy;
@@ -123,9 +123,11 @@ private:
     QSet<Event*> mRanInNewEventStage;
     // The events a pass found finished, kept between passes for its capacity.
     std::vector<Event*> mFinishedScratch;
+    // The new events a pass stores, likewise.
+    QVector<Event*> mStoreScratch;
 
     void applyDeferred();
-    void storeEvents(QVector<Event*>& pEvents);
+    void storeEvents(const QVector<Event*>& pEvents);
     // Deletes the stored events, then the new ones, each from the first on;
     // with pQueuedToo also the calls queued from inside passes.
     void deleteEvents(bool pQueuedToo);

@@ -140,7 +140,7 @@ public:
     void freeGuard() { releaseGuard(); }
     void pushRawNewEvent(Event* event) { mNewEvents.append(event); }
     void store(Event* event) { storeEvent(event); }
-    QList<Event*> storedEvents() const { return mEvents; }
+    std::vector<Event*> storedEvents() const { return std::vector<Event*>(mEvents.begin(), mEvents.end()); }
 };
 
 /// Microseconds on the clock; negative absolute times are always past.

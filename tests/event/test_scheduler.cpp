@@ -4,8 +4,11 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -133,6 +136,114 @@ TEST(SchedulerTest, StoreEventInsertsAfterEqualTimes)
     for (Event* e : scheduler.storedEvents())
         names.push_back(static_cast<TestEvent*>(e)->name());
     EXPECT_EQ(names, (Lines{"t5", "t10", "t20a", "t20b", "t30", "t30b"}));
+}
+
+// The store against a plain sorted vector: each event inserted after every
+// stored one whose time is less than or equal to its own; finished events
+// taken out of a prefix.
+TEST(SchedulerStoreTest, TimelineKeepsTheOrderOfAPlainSortedList)
+{
+    using zor::event::EventTimeline;
+    struct Case
+    {
+        const char* name;
+        long long timeRange; // times drawn from [0, timeRange): small ranges tie often
+        int steps;
+        int largestBatch;
+        int finishOneIn; // the share of events that finish before a pass takes them out
+    };
+    const Case cases[] = {
+        {"many ties", 7, 400, 40, 4},
+        {"few ties", 1000000, 400, 40, 4},
+        {"large batches", 50, 30, 3000, 4},
+        {"single insertions only", 300, 3000, 1, 4},
+        {"whole blocks finish", 100, 300, 400, 1},
+        {"half of them finish", 100, 300, 400, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(1234u);
+        std::vector<std::unique_ptr<TestEvent>> pool;
+        auto makeEvent = [&](long long time) {
+            pool.push_back(std::make_unique<TestEvent>(nullptr, std::to_string(pool.size()), time));
+            return pool.back().get();
+        };
+        std::uniform_int_distribution<long long> time(0, c.timeRange - 1);
+        EventTimeline timeline;
+        std::vector<Event*> reference;
+        auto referenceInsert = [&](Event* event) {
+            auto place = std::upper_bound(reference.begin(), reference.end(), event->time(),
+                                          [](long long t, const Event* stored) { return t < stored->time(); });
+            reference.insert(place, event);
+        };
+        for (int step = 0; step < c.steps; ++step) {
+            const int what = std::uniform_int_distribution<int>(0, 9)(random);
+            if (what < 6) {
+                const int count = std::uniform_int_distribution<int>(1, c.largestBatch)(random);
+                QVector<Event*> batch;
+                for (int i = 0; i < count; ++i)
+                    batch.append(makeEvent(time(random)));
+                for (Event* event : batch)
+                    referenceInsert(event);
+                if (count == 1)
+                    timeline.insert(batch.front());
+                else
+                    timeline.insert(batch);
+            } else if (what < 9) {
+                // Some events finish; a pass takes them out of the prefix it looked at.
+                for (Event* event : reference)
+                    static_cast<TestEvent*>(event)->setFinished(std::uniform_int_distribution<int>(1, c.finishOneIn)(random) == 1);
+                const int looked = std::uniform_int_distribution<int>(0, int(reference.size()))(random);
+                std::vector<Event*> taken, expected;
+                timeline.takeFinished(looked, taken);
+                std::vector<Event*> kept;
+                for (int i = 0; i < int(reference.size()); ++i) {
+                    if (i < looked && reference[i]->finished())
+                        expected.push_back(reference[i]);
+                    else
+                        kept.push_back(reference[i]);
+                }
+                reference.swap(kept);
+                ASSERT_EQ(taken, expected) << "step " << step;
+                for (Event* event : reference)
+                    static_cast<TestEvent*>(event)->setFinished(false);
+            } else {
+                QVector<Event*> taken;
+                timeline.takeAll(taken);
+                ASSERT_EQ(std::vector<Event*>(taken.begin(), taken.end()), reference) << "step " << step;
+                reference.clear();
+            }
+            ASSERT_EQ(timeline.size(), int(reference.size())) << "step " << step;
+            ASSERT_EQ(std::vector<Event*>(timeline.begin(), timeline.end()), reference) << "step " << step;
+        }
+    }
+}
+
+TEST(SchedulerStoreTest, RisingAndFallingTimesFillAndSplitBlocks)
+{
+    // Appending at the end, inserting at the front and into the middle of
+    // full blocks, far beyond one block.
+    using zor::event::EventTimeline;
+    const int count = int(EventTimeline::kBlockSize) * 9 + 3;
+    std::vector<std::unique_ptr<TestEvent>> pool;
+    EventTimeline timeline;
+    for (int i = 0; i < count; ++i) {
+        pool.push_back(std::make_unique<TestEvent>(nullptr, "up", 2 * i));
+        timeline.insert(pool.back().get());
+    }
+    for (int i = 0; i < count; ++i) {
+        pool.push_back(std::make_unique<TestEvent>(nullptr, "between", 2 * (count - 1 - i) + 1));
+        timeline.insert(pool.back().get());
+        pool.push_back(std::make_unique<TestEvent>(nullptr, "front", -1 - i));
+        timeline.insert(pool.back().get());
+    }
+    ASSERT_EQ(timeline.size(), 3 * count);
+    long long expected = -count;
+    for (Event* event : timeline) {
+        EXPECT_EQ(event->time(), expected);
+        ++expected;
+    }
+    EXPECT_EQ(expected, 2 * count);
 }
 
 TEST(SchedulerTest, FutureEventsWaitAndThePassStopsAtTheFirstOneNotDue)
