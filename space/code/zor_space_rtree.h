@@ -5,19 +5,34 @@
 #include <cassert>
 #include <cmath>
 #include <new>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
+#include <QString>
 #include <QVector>
 
+#include "zor_math_rectangle.h"
+#include "zor_math_vector.h"
+#include "zor_space_alg.h"
 #include "zor_space_export.h"
+// the library instantiates the tree for proxies: their visibility decides the instantiation's
+#include "zor_space_proxy_object.h"
+
+namespace zor
+{
+namespace geom
+{
+class Cuboid;
+}
+}
 
 namespace zor
 {
 namespace space
 {
 
-class ZOR_SPACE_EXPORT SpaceProxyObject;
+class SpaceShape;
 
 // R-tree over axis-aligned boxes of a dimension chosen at run time (0 to 20), each box with one
 // datum that the tree never follows. Insertion and splitting are steered by the volume of the
@@ -78,6 +93,10 @@ protected:
             , mMin(nullptr)
             , mMax(nullptr)
         {}
+        Rect(unsigned int pDim, ElemType* pCoords)
+        {
+            bind(pDim, pCoords);
+        }
         void bind(unsigned int pDim, ElemType* pCoords)
         {
             mDim = pDim;
@@ -100,18 +119,23 @@ protected:
 
     struct Node;
 
+    // the word of a branch
+    union Word
+    {
+        Node* mChild; // inner node
+        DataType mData; // leaf
+    };
+
+    // a branch on its way into a node or through a split
     struct Branch
     {
         Rect mRect;
-        union
-        {
-            Node* mChild; // inner node
-            DataType mData; // leaf
-        };
+        Word mWord;
     };
 
-    // A node with its MAXNODES branches and, right behind it in the same block, their
-    // coordinates: a node is read from one piece of memory.
+    // A node: its MAXNODES branches' words, and right behind them in the same block the
+    // branches' coordinates (branch i's lower corner, then its upper corner), so that a node is
+    // read from a few adjacent cache lines. BranchRect() of the tree gives branch i's box.
     struct Node
     {
         static Node* Create(unsigned int pDim)
@@ -129,9 +153,11 @@ protected:
 
         bool IsInternalNode() const { return mLevel > 0; }
 
+        ElemType* Coords() const { return reinterpret_cast<ElemType*>(const_cast<Node*>(this) + 1); }
+
         int mCount; // branches in use
         int mLevel; // 0 for a leaf, height above the leaves, -1 while unset
-        Branch mBranch[MAXNODES];
+        Word mWord[MAXNODES];
 
     private:
         explicit Node(unsigned int pDim)
@@ -139,9 +165,8 @@ protected:
             , mLevel(-1)
         {
             static_assert(sizeof(Node) % alignof(ElemType) == 0, "coordinates follow the node");
-            ElemType* coords = reinterpret_cast<ElemType*>(this + 1);
-            std::fill(coords, coords + 2 * pDim * MAXNODES, ElemType(0));
-            for (int i = 0; i < MAXNODES; ++i) mBranch[i].mRect.bind(pDim, coords + 2 * pDim * i);
+            std::fill(Coords(), Coords() + 2 * pDim * MAXNODES, ElemType(0));
+            for (Word& word : mWord) word.mChild = nullptr;
         }
         ~Node() = default;
     };
@@ -161,6 +186,8 @@ protected:
         ElemTypeReal mVolume[MAXNODES + 1]; // of each buffered entry
     };
 
+    // branch i's box, over the node's coordinates
+    Rect BranchRect(const Node* pNode, int pIndex) const { return Rect(mDim, pNode->Coords() + 2 * mDim * pIndex); }
     void InsertRect(const Rect& pRect, const DataType& pData, int pLevel);
     bool InsertRectRec(const Rect& pRect, const DataType& pData, Node* pNode, Node** pNewNode, int pLevel);
     bool AddBranch(const Branch& pBranch, Node* pNode, Node** pNewNode);
@@ -175,8 +202,15 @@ protected:
     void NodeCover(const Node* pNode, Rect& pCover) const;
     void CombineRect(const Rect& pRect, Rect& pTarget) const;
     bool Overlap(const Rect& pRectA, const Rect& pRectB) const;
-    // bit i set when branch i overlaps the box
-    unsigned int OverlapMask(const Node* pNode, const Rect& pRect) const;
+    // bit i set when branch i overlaps the box; part of every step of a search
+    __attribute__((always_inline)) unsigned int OverlapMask(const Node* pNode, const Rect& pRect) const;
+    // asks for the memory of a node and its coordinates ahead of its use
+    void Prefetch(const Node* pNode) const
+    {
+        const char* memory = reinterpret_cast<const char*>(pNode);
+        const size_t bytes = sizeof(Node) + 2 * mDim * MAXNODES * sizeof(ElemType);
+        for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(memory + offset);
+    }
     ElemTypeReal RectSphericalVolume(const Rect& pRect) const;
     ElemTypeReal CalcRectVolume(const Rect& pRect) const { return RectSphericalVolume(pRect); }
     // the volume of CombineRect(pRectA, pRectB), without building the box
@@ -289,10 +323,12 @@ void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::InsertRect(c
     // the root split: the tree grows by one level
     Node* newRoot = AllocNode();
     newRoot->mLevel = mRoot->mLevel + 1;
-    NodeCover(mRoot, newRoot->mBranch[0].mRect);
-    newRoot->mBranch[0].mChild = mRoot;
-    NodeCover(newNode, newRoot->mBranch[1].mRect);
-    newRoot->mBranch[1].mChild = newNode;
+    Rect first = BranchRect(newRoot, 0);
+    NodeCover(mRoot, first);
+    newRoot->mWord[0].mChild = mRoot;
+    Rect second = BranchRect(newRoot, 1);
+    NodeCover(newNode, second);
+    newRoot->mWord[1].mChild = newNode;
     newRoot->mCount = 2;
     mRoot = newRoot;
 }
@@ -304,23 +340,25 @@ bool RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::InsertRectRe
     if (pNode->mLevel > pLevel)
     {
         const int index = PickBranch(pRect, pNode);
-        Branch& chosen = pNode->mBranch[index];
+        Rect chosen = BranchRect(pNode, index);
+        Node* child = pNode->mWord[index].mChild;
         Node* otherNode = nullptr;
-        if (!InsertRectRec(pRect, pData, chosen.mChild, &otherNode, pLevel))
+        if (!InsertRectRec(pRect, pData, child, &otherNode, pLevel))
         {
-            CombineRect(pRect, chosen.mRect);
+            CombineRect(pRect, chosen);
             return false;
         }
-        NodeCover(chosen.mChild, chosen.mRect);
+        NodeCover(child, chosen);
         Branch branch;
         branch.mRect.bind(mDim, mNewBranchRect.mMin);
         NodeCover(otherNode, branch.mRect);
-        branch.mChild = otherNode;
+        branch.mWord.mChild = otherNode;
         return AddBranch(branch, pNode, pNewNode);
     }
     Branch branch;
     branch.mRect.bind(mDim, pRect.mMin);
-    branch.mData = pData;
+    branch.mWord.mChild = nullptr; // the whole word, whatever the datum's size
+    branch.mWord.mData = pData;
     return AddBranch(branch, pNode, pNewNode);
 }
 
@@ -329,13 +367,9 @@ bool RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::AddBranch(co
 {
     if (pNode->mCount < MAXNODES)
     {
-        Branch& slot = pNode->mBranch[pNode->mCount++];
-        slot.mRect = pBranch.mRect;
-        slot.mChild = nullptr; // the whole word, whichever member follows
-        if (pNode->IsInternalNode())
-            slot.mChild = pBranch.mChild;
-        else
-            slot.mData = pBranch.mData;
+        Rect slot = BranchRect(pNode, pNode->mCount);
+        slot = pBranch.mRect;
+        pNode->mWord[pNode->mCount++] = pBranch.mWord;
         return false;
     }
     SplitNode(pNode, pBranch, pNewNode);
@@ -350,7 +384,7 @@ int RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::PickBranch(co
     ElemTypeReal bestArea = 0;
     for (int i = 0; i < pNode->mCount; ++i)
     {
-        const Rect& rect = pNode->mBranch[i].mRect;
+        const Rect rect = BranchRect(pNode, i);
         const ElemTypeReal area = CalcRectVolume(rect);
         const ElemTypeReal increase = CombinedVolume(pRect, rect) - area;
         if (i == 0 || increase < bestIncrease || (increase == bestIncrease && area < bestArea))
@@ -380,18 +414,14 @@ template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxN
 void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::GetBranches(Node* pNode, const Branch& pBranch)
 {
     assert(pNode->mCount == MAXNODES && "rtree split of a node that is not full");
-    const bool inner = pNode->IsInternalNode();
-    for (int i = 0; i < MAXNODES + 1; ++i)
+    for (int i = 0; i < MAXNODES; ++i)
     {
-        const Branch& source = i < MAXNODES ? pNode->mBranch[i] : pBranch;
         Branch& target = mParVars.mBranchBuf[i];
-        target.mRect = source.mRect;
-        target.mChild = nullptr;
-        if (inner)
-            target.mChild = source.mChild;
-        else
-            target.mData = source.mData;
+        target.mRect = BranchRect(pNode, i);
+        target.mWord = pNode->mWord[i];
     }
+    mParVars.mBranchBuf[MAXNODES].mRect = pBranch.mRect;
+    mParVars.mBranchBuf[MAXNODES].mWord = pBranch.mWord;
     // the cover of all entries is not kept: the seeds no longer start from its volume
     mParVars.mBranchCount = MAXNODES + 1;
     InitNode(pNode);
@@ -526,9 +556,9 @@ void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::NodeCover(co
     for (int i = 0; i < pNode->mCount; ++i)
     {
         if (i == 0)
-            pCover = pNode->mBranch[0].mRect;
+            pCover = BranchRect(pNode, 0);
         else
-            CombineRect(pNode->mBranch[i].mRect, pCover);
+            CombineRect(BranchRect(pNode, i), pCover);
     }
 }
 
@@ -619,21 +649,29 @@ void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Search(const
     unsigned int overlapping = OverlapMask(pNode, pRect);
     if (pNode->IsInternalNode())
     {
+        // the children to be searched are fetched all at once: a search waits on memory
+        for (unsigned int bits = overlapping, i = 0; bits != 0; ++i, bits >>= 1)
+        {
+            if (bits & 1u) Prefetch(pNode->mWord[i].mChild);
+        }
         for (int i = 0; overlapping != 0; ++i, overlapping >>= 1)
         {
-            if (overlapping & 1u) Search(pNode->mBranch[i].mChild, pRect, pVisitor);
+            if (overlapping & 1u) Search(pNode->mWord[i].mChild, pRect, pVisitor);
         }
         return;
     }
     for (int i = 0; overlapping != 0; ++i, overlapping >>= 1)
     {
-        const Branch& branch = pNode->mBranch[i];
-        if (overlapping & 1u) pVisitor(branch.mData, branch.mRect.mMin, branch.mRect.mMax);
+        if (overlapping & 1u)
+        {
+            const ElemType* low = pNode->Coords() + 2 * mDim * i;
+            pVisitor(pNode->mWord[i].mData, low, low + mDim);
+        }
     }
 }
 
 template <typename DataType, typename ElemType, typename ElemTypeReal, int TMaxNodes, int TMinNodes>
-unsigned int RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::OverlapMask(const Node* pNode, const Rect& pRect) const
+inline unsigned int RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::OverlapMask(const Node* pNode, const Rect& pRect) const
 {
     static_assert(MAXNODES <= 32, "one bit per branch");
     unsigned int mask = 0;
@@ -642,7 +680,7 @@ unsigned int RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Over
     {
         // the branches' coordinates lie one after the other: every branch is tested without a
         // jump, with the same comparisons as Overlap (so a NaN excludes nothing)
-        const ElemType* coords = pNode->mBranch[0].mRect.mMin;
+        const ElemType* coords = pNode->Coords();
         const ElemType* low = pRect.mMin;
         const ElemType* high = pRect.mMax;
         if (mDim == 3)
@@ -663,12 +701,77 @@ unsigned int RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Over
         }
         return mask;
     }
-    for (int i = 0; i < count; ++i) mask |= unsigned(Overlap(pRect, pNode->mBranch[i].mRect)) << i;
+    for (int i = 0; i < count; ++i) mask |= unsigned(Overlap(pRect, BranchRect(pNode, i))) << i;
     return mask;
 }
 
 // the library's tree: proxies of one space, float coordinates and volumes, 8 branches a node
 extern template class RTree<SpaceProxyObject*, float, float, 8, 4>;
+
+// how the distance to a neighbouring shape is measured; any other value of the underlying type
+// measures nothing (an enumeration without one could not even hold such a value)
+enum ClosestShapePointType : int
+{
+    ClosestAABBPoint = 0, // to the nearest point of the shape's world box
+    ClosestShapePoint = 1 // to the nearest point of the shape itself
+};
+
+// Neighbour search for spaces whose members look for nearby shapes. At every update the visible
+// members' boxes go into an R-tree (a shape's world box; for any other member the box of its
+// policy's radius around its position); each member that can have neighbours is then offered
+// the shapes whose boxes overlap its own box, in the tree's search order, measured to the
+// closest point of the shape. Members that are not shapes are never offered.
+//
+// A visible member that is not a shape and has no policy, or a negative radius, has no box and
+// stays out of the tree; so does a member whose box is not a number. A searching member with a
+// negative radius (no limit) searches the whole tree. Members with a position that is not
+// finite are left out by the space. Owns its tree and scratch; the proxies are the space's.
+class ZOR_SPACE_EXPORT RTreeAlg : public SpaceAlg
+{
+public:
+    // The constructors throw SpaceException "ERR_SPACE_DIM" for a dimension above 20 (the tree's
+    // table of unit sphere volumes ends there).
+    // fixed-size box; the dimension is that of pMinPos
+    RTreeAlg(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
+    // growing box at the origin of this dimension
+    RTreeAlg(unsigned int pDim);
+    // growing, dimension 2
+    RTreeAlg();
+    virtual ~RTreeAlg();
+    RTreeAlg(const RTreeAlg&) = delete;
+    RTreeAlg& operator=(const RTreeAlg&) = delete;
+
+    ClosestShapePointType closestShapePointType() const { return mClosestPointType; }
+    void setClosestPointType(ClosestShapePointType pClosestPointType) { mClosestPointType = pClosestPointType; }
+
+    // throws SpaceException (what a shape's world box raises)
+    virtual void updateStructure(QVector<SpaceProxyObject*>& pObjects) override;
+    // throws SpaceException; a math error is written to standard output and raised as a
+    // SpaceException, after the members before it got their new relations
+    virtual void updateNeighbors(QVector<SpaceProxyObject*>& pObjects) override;
+
+    QString info() const;
+
+    static constexpr unsigned int sMaxDim = RTree<SpaceProxyObject*, float, float, 8, 4>::MAXDIM;
+
+protected:
+    // the proxy's box into mLow and mHigh: false when it has none (or a NaN in it); the shape
+    // when the proxy's object is one, else null
+    bool box(SpaceProxyObject* pProxy, SpaceShape*& pShape, bool pSearching);
+
+    // the visible members' proxies of the last structure update; a shape's proxy carries a mark
+    // in its lowest address bit, so that searches tell shapes apart without reading the proxy
+    RTree<SpaceProxyObject*, float, float, 8, 4> mTree;
+    ClosestShapePointType mClosestPointType;
+
+    // scratch kept from update to update
+    std::vector<float> mLow;
+    std::vector<float> mHigh;
+    zor::math::Rectangle<float> mShapeBox;
+    std::unique_ptr<zor::geom::Cuboid> mCuboid;
+    zor::math::Vector<float> mClosest;
+    zor::math::Vector<float> mDirection;
+};
 
 }
 }

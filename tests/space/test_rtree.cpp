@@ -76,7 +76,7 @@ public:
         node->mLevel = 1;
         for (const Box& branch : pBranches)
         {
-            Rect& rect = node->mBranch[node->mCount++].mRect;
+            Rect rect = BranchRect(node, node->mCount++);
             std::copy(branch.mMin.begin(), branch.mMin.end(), rect.mMin);
             std::copy(branch.mMax.begin(), branch.mMax.end(), rect.mMax);
         }
@@ -104,10 +104,10 @@ private:
         if (pNode->mLevel == 0)
         {
             pResult.emplace_back();
-            for (int i = 0; i < pNode->mCount; ++i) pResult.back().push_back(untag(pNode->mBranch[i].mData));
+            for (int i = 0; i < pNode->mCount; ++i) pResult.back().push_back(untag(pNode->mWord[i].mData));
             return;
         }
-        for (int i = 0; i < pNode->mCount; ++i) collect(pNode->mBranch[i].mChild, pResult);
+        for (int i = 0; i < pNode->mCount; ++i) collect(pNode->mWord[i].mChild, pResult);
     }
 
     void check(const Node* pNode, bool pRoot) const
@@ -122,7 +122,8 @@ private:
         ASSERT_GE(pNode->mCount, 2);
         for (int i = 0; i < pNode->mCount; ++i)
         {
-            const Node* child = pNode->mBranch[i].mChild;
+            const Node* child = pNode->mWord[i].mChild;
+            const Rect rect = BranchRect(pNode, i);
             ASSERT_EQ(child->mLevel, pNode->mLevel - 1);
             std::vector<float> coords(2 * mDim);
             Rect cover;
@@ -130,8 +131,8 @@ private:
             NodeCover(child, cover);
             for (unsigned int d = 0; d < mDim; ++d)
             {
-                ASSERT_EQ(cover.mMin[d], pNode->mBranch[i].mRect.mMin[d]);
-                ASSERT_EQ(cover.mMax[d], pNode->mBranch[i].mRect.mMax[d]);
+                ASSERT_EQ(cover.mMin[d], rect.mMin[d]);
+                ASSERT_EQ(cover.mMax[d], rect.mMax[d]);
             }
             check(child, false);
         }
