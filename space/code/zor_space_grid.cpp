@@ -171,6 +171,9 @@ SpaceGrid::Record SpaceGrid::readRecord(const SerializeData& pData)
         refuseRecord(QString("subdivision counts %1 give more than %2 grid points").arg(counts.join(' ')).arg(sMaxRecordCount),
                      __LINE__);
     }
+    // also without points: a grid's value vectors are built at this dimension
+    if (valueDim > sMaxRecordCount)
+        refuseRecord(QString("value dimension %1 exceeds %2").arg(valueDim).arg(sMaxRecordCount), __LINE__);
     const unsigned long long valueCount = pointCount * valueDim;
     if (valueCount > sMaxRecordCount)
     {

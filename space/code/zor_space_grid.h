@@ -125,7 +125,7 @@ public:
     // the name of the factory entry, "SpaceGrid" while the library is loaded
     static QString sClassName;
 
-    // largest point count, and value count, that a record may name
+    // largest point count, value count and value dimension that a record may name
     static constexpr unsigned long long sMaxRecordCount = 1ull << 28;
 
 private:
