@@ -39,3 +39,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run "$root/build-asan" -- -DZOR_SANITIZE=address,undefined -DZOR_WERROR=OFF -DZOR_BUILD_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run "$root/build-tsan" -L 'event|tsan' -- -DZOR_SANITIZE=thread -DZOR_WERROR=OFF -DZOR_BUILD_BENCH=OFF -DZOR_BUILD_APP=OFF
+"$root/scripts/fuzz.sh"
