@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -148,9 +149,29 @@ void CocoaMurmelAppDelegate::didTerminateApplication(const QString& bundleIdenti
 void CocoaMurmelAppDelegate::showWindows()
 {
     showSimulationSettingsPanel();
+    placeSettingsPanelOnce();
     showGlobalSettingsPanel();
     if (QWidget* window = simulationWindow())
         QApplication::setActiveWindow(window);
+}
+
+// The first time, the panel goes beside the simulation window when the screen has room for both,
+// so that neither hides the other (without a window manager both would open at the same place).
+void CocoaMurmelAppDelegate::placeSettingsPanelOnce()
+{
+    if (settingsPanelPlaced_)
+        return;
+    settingsPanelPlaced_ = true;
+    QWidget* window = simulationWindow();
+    QWidget* panel = GlobalSettings::sharedGlobalSettings()->globalSettingsPanel();
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect beside(QPoint(window->frameGeometry().right() + 1 + kWindowGap, window->frameGeometry().top()),
+                       panel->frameGeometry().size());
+    if (room.contains(beside))
+        panel->move(beside.topLeft());
 }
 
 void CocoaMurmelAppDelegate::showGlobalSettingsPanel() { GlobalSettings::sharedGlobalSettings()->showPanel(); }

@@ -95,6 +95,7 @@ private:
     void restore(const SimulationFile& file, bool useSender);
     void startNewSimulation();
     void showWindows();
+    void placeSettingsPanelOnce();
     void refuseFile(const QString& path, const QString& problem);
     void terminate();
     void buildMenu();
@@ -107,6 +108,8 @@ private:
     QTimer quitTimer_;
     bool quitting_ = false;
     bool terminated_ = false;
+    bool settingsPanelPlaced_ = false;
+    static constexpr int kWindowGap = 8;
     QAction* newAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* saveAction_ = nullptr;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine (Debian 12 packages), builds the control application with the stand-in
 # visualisation, and starts CocoaMurmel. Arguments are passed on to it. Without a display the
-# program runs on Qt's offscreen platform; the visualisation's log of the commands it receives
-# goes to standard error either way.
+# program runs on Qt's offscreen platform; its alerts and the visualisation's log of the commands
+# it receives go to standard error either way. Quit with Ctrl+Q, or Ctrl+C here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

@@ -1,13 +1,16 @@
 // Stand-in for the visualisation program: listens for OSC on UDP 127.0.0.1:7400, announces itself
-// with one ready line on standard output, and writes every command it receives to standard error.
-// It draws nothing. It ends on the hang-up signal; it fails when its port is taken.
+// with one ready line on standard output, and writes every command it receives to standard error
+// (the messages of a bundle one by one). It draws nothing, but keeps the simulation the commands
+// describe: "/SaveSimulation" writes it as a simulation file, "/RestoreSimulation" replaces it by
+// a file's. A command it cannot carry out is logged with the reason on the line after it. It ends
+// on the hang-up signal; it fails when its port is taken.
 //
 //   murmel_visualisation [ignored] [--port N]
 //
 // The control application starts it with one empty argument; tests pick a free port with --port.
+#include "OscPackets.h"
 #include "VisualisationIdentity.h"
-
-#include <lo/lo.h>
+#include "VisualisationState.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,61 +29,6 @@
 #include <vector>
 
 namespace {
-
-// liblo packs the arguments at 4-byte steps, while its lo_arg union asks for 8-byte alignment:
-// each value is copied out of the packed bytes instead of being read through the union.
-template <typename T>
-T argumentValue(const lo_arg* argument)
-{
-    T value;
-    std::memcpy(&value, argument, sizeof value);
-    return value;
-}
-
-// One line per command: address, type tags, then the arguments (strings quoted, floats with
-// 9 significant digits so that every float32 reads back exactly).
-std::string describe(const char* address, lo_message message)
-{
-    std::string line = address;
-    const char* types = lo_message_get_types(message);
-    line += ' ';
-    line += types ? types : "";
-    lo_arg** argv = lo_message_get_argv(message);
-    const int argc = lo_message_get_argc(message);
-    char number[64];
-    for (int i = 0; i < argc; ++i) {
-        line += ' ';
-        switch (types[i]) {
-        case LO_STRING:
-        case LO_SYMBOL:
-            line += '"';
-            line += reinterpret_cast<const char*>(argv[i]);
-            line += '"';
-            break;
-        case LO_INT32:
-            std::snprintf(number, sizeof number, "%d", argumentValue<int32_t>(argv[i]));
-            line += number;
-            break;
-        case LO_FLOAT:
-            std::snprintf(number, sizeof number, "%.9g", static_cast<double>(argumentValue<float>(argv[i])));
-            line += number;
-            break;
-        case LO_DOUBLE:
-            std::snprintf(number, sizeof number, "%.17g", argumentValue<double>(argv[i]));
-            line += number;
-            break;
-        case LO_INT64:
-            std::snprintf(number, sizeof number, "%lld", static_cast<long long>(argumentValue<int64_t>(argv[i])));
-            line += number;
-            break;
-        case LO_TRUE: line += "true"; break;
-        case LO_FALSE: line += "false"; break;
-        case LO_NIL: line += "nil"; break;
-        default: line += '?'; break;
-        }
-    }
-    return line;
-}
 
 int portFromArguments(int argc, char** argv)
 {
@@ -126,6 +74,7 @@ int main(int argc, char** argv)
     std::printf("%s%s\n", murmel_visualisation::kReadyPrefix, murmel_visualisation::kBundleIdentifier);
     std::fflush(stdout);
 
+    murmel_visualisation::VisualisationState state;
     std::vector<char> datagram(65536);
     pollfd waits[2] = {{socketFd, POLLIN, 0}, {signalFd, POLLIN, 0}};
     for (;;) {
@@ -142,15 +91,17 @@ int main(int argc, char** argv)
         const ssize_t size = recv(socketFd, datagram.data(), datagram.size(), 0);
         if (size <= 0)
             continue;
-        int result = 0;
-        lo_message message = lo_message_deserialise(datagram.data(), static_cast<size_t>(size), &result);
-        if (!message) {
-            std::fprintf(stderr, "murmel_visualisation: dropped a malformed packet of %zd bytes\n", size);
-            continue;
-        }
-        const char* path = lo_get_path(datagram.data(), size);
-        std::fprintf(stderr, "%s\n", describe(path ? path : "?", message).c_str());
-        lo_message_free(message);
+        const bool wellFormed = murmel_visualisation::forEachMessage(
+            datagram.data(), static_cast<size_t>(size), [&](const char* data, size_t length) {
+                std::fprintf(stderr, "%s\n", murmel_visualisation::describeMessage(data, length).c_str());
+                murmel_visualisation::Command command;
+                std::string problem;
+                if (!murmel_visualisation::decodeMessage(data, length, command, problem)
+                    || !state.apply(command, problem))
+                    std::fprintf(stderr, "murmel_visualisation: not carried out: %s\n", problem.c_str());
+            });
+        if (!wellFormed)
+            std::fprintf(stderr, "murmel_visualisation: dropped the rest of a malformed packet of %zd bytes\n", size);
     }
     close(socketFd);
     close(signalFd);

@@ -1,9 +1,13 @@
 #include "OSCSender.h"
 #include "UdpPorts.h"
 #include "VisualisationIdentity.h"
+#include "VisualisationState.h"
+
+#include <lo/lo.h>
 
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +81,48 @@ TEST(MurmelVisualisation, AnnouncesItselfLogsEveryCommandAndEndsOnHangUp)
     ASSERT_TRUE(standIn.process.waitForFinished(5000));
     EXPECT_EQ(standIn.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(standIn.process.exitCode(), 0);
+}
+
+TEST(MurmelVisualisation, TakesBundlesApartKeepsTheStateAndSavesIt)
+{
+    const int port = freeUdpPort();
+    StandIn standIn({QString(), QStringLiteral("--port"), QString::number(port)});
+    ASSERT_FALSE(standIn.readyLine().isEmpty());
+
+    lo_address address = lo_address_new("127.0.0.1", QByteArray::number(port).constData());
+    lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
+    lo_message add = lo_message_new();
+    lo_message_add_string(add, "swarmA");
+    lo_message agents = lo_message_new();
+    lo_message_add_string(agents, "swarmA");
+    lo_message_add_int32(agents, 20);
+    lo_bundle_add_message(bundle, "/AddSwarm", add);
+    lo_bundle_add_message(bundle, "/AddAgents", agents);
+    ASSERT_GT(lo_send_bundle(address, bundle), 0);
+    lo_bundle_free_recursive(bundle);
+    lo_address_free(address);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("fileA.xml"));
+    UdpTransport transport(QStringLiteral("127.0.0.1"), port);
+    transport.send({QStringLiteral("/AddAgents"), OSCSender::encode({"swarmB", int32_t(1)})});
+    transport.send({QStringLiteral("/SaveSimulation"), OSCSender::encode({path})});
+
+    const QStringList expected = {
+        "/AddSwarm s \"swarmA\"",
+        "/AddAgents si \"swarmA\" 20",
+        "/AddAgents si \"swarmB\" 1",
+        "murmel_visualisation: not carried out: no swarm swarmB",
+        "/SaveSimulation s \"" + path + "\"",
+    };
+    EXPECT_EQ(standIn.logged(expected.size()), expected);
+
+    murmel_visualisation::VisualisationState saved;
+    std::string problem;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.restore(path.toStdString(), problem); }, 5000)) << problem;
+    ASSERT_EQ(saved.swarms().size(), 1u);
+    EXPECT_EQ(saved.swarms()[0].name, "swarmA");
+    EXPECT_EQ(saved.swarms()[0].agentCount, 20);
 }
 
 TEST(MurmelVisualisation, FailsWhenItsPortIsTaken)
