@@ -3,11 +3,11 @@
 // values, at 1 000 000 random positions inside its box. Each is timed next to a bare loop doing
 // the same on a flat array (trilinear read, one-point add, trilinear spread): within every
 // iteration the grid pass and the bare pass run back to back over the same positions, so that a
-// change of machine load touches both alike. Counters: ns per call of each, their ratio
+// change of machine load touches both alike. Counters: CPU ns per call of each, their ratio
 // (grid / bare) and heap allocations per grid call.
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -156,6 +156,15 @@ void bareSpreadAdd(Scenario& pS, const float* pValue)
     }
 }
 
+// CPU time of this thread: a pass that the scheduler interrupts on a loaded machine is not
+// charged for the time it waited.
+double threadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 enum Operation
 {
     Read,
@@ -172,11 +181,10 @@ void runOperation(benchmark::State& pState, Operation pOperation)
     double gridSeconds = 0.0;
     double bareSeconds = 0.0;
     unsigned long long allocations = 0;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : pState)
     {
         const unsigned long long before = sAllocations.load();
-        const Clock::time_point start = Clock::now();
+        const double start = threadSeconds();
         switch (pOperation)
         {
         case Read:
@@ -195,7 +203,7 @@ void runOperation(benchmark::State& pState, Operation pOperation)
                 s.grid.changeValue(position, value, GridValueSetDistributed);
             break;
         }
-        const Clock::time_point middle = Clock::now();
+        const double middle = threadSeconds();
         allocations += sAllocations.load() - before;
         switch (pOperation)
         {
@@ -203,9 +211,9 @@ void runOperation(benchmark::State& pState, Operation pOperation)
         case CellAdd: bareCellAdd(s, value.values()); break;
         case SpreadAdd: bareSpreadAdd(s, value.values()); break;
         }
-        const Clock::time_point end = Clock::now();
-        gridSeconds += std::chrono::duration<double>(middle - start).count();
-        bareSeconds += std::chrono::duration<double>(end - middle).count();
+        const double end = threadSeconds();
+        gridSeconds += middle - start;
+        bareSeconds += end - middle;
     }
     benchmark::DoNotOptimize(sink);
     benchmark::DoNotOptimize(s.flat.data());
