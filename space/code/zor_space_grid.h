@@ -35,9 +35,10 @@ enum GridValueSetMode : int
 // Reads and writes by position form a grid coordinate per axis, clamped into [0, n[d] - 1], and
 // hand it to the vector field, which refuses what is not on the grid: an axis whose box has
 // max <= min or that has no points raises MathException "ERR_OUT_OF_BOUNDS" on every read and
-// write by position, and nothing is touched. value(position, result), setValue and changeValue
-// allocate nothing for grids of up to four axes; they are the per-agent operations of the grid
-// search. No locking: one thread at a time.
+// write by position, and nothing is touched. value(position, result), changeValue in both
+// modes and setValue in cell mode allocate nothing for grids of up to four axes: they are the
+// per-agent operations of the grid search. setValue in distributed mode writes the vector
+// field's trace of every point it sets to standard output. No locking: one thread at a time.
 //
 // Errors: MathException for indices outside the grid, values or corners of the wrong dimension
 // and position or index arguments with fewer than gridDim() components (extra ones are
