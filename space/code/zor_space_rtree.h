@@ -646,27 +646,20 @@ template <class Visitor>
 void RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes>::Search(const Node* pNode, const Rect& pRect, Visitor& pVisitor) const
 {
     assert(pNode->mLevel >= 0 && "rtree search in a node without level");
-    unsigned int overlapping = OverlapMask(pNode, pRect);
+    const unsigned int overlapping = OverlapMask(pNode, pRect);
+    // the overlapping branches in slot order: lowest bit first
     if (pNode->IsInternalNode())
     {
         // the children to be searched are fetched all at once: a search waits on memory
-        for (unsigned int bits = overlapping, i = 0; bits != 0; ++i, bits >>= 1)
-        {
-            if (bits & 1u) Prefetch(pNode->mWord[i].mChild);
-        }
-        for (int i = 0; overlapping != 0; ++i, overlapping >>= 1)
-        {
-            if (overlapping & 1u) Search(pNode->mWord[i].mChild, pRect, pVisitor);
-        }
+        for (unsigned int bits = overlapping; bits != 0; bits &= bits - 1) Prefetch(pNode->mWord[__builtin_ctz(bits)].mChild);
+        for (unsigned int bits = overlapping; bits != 0; bits &= bits - 1) Search(pNode->mWord[__builtin_ctz(bits)].mChild, pRect, pVisitor);
         return;
     }
-    for (int i = 0; overlapping != 0; ++i, overlapping >>= 1)
+    for (unsigned int bits = overlapping; bits != 0; bits &= bits - 1)
     {
-        if (overlapping & 1u)
-        {
-            const ElemType* low = pNode->Coords() + 2 * mDim * i;
-            pVisitor(pNode->mWord[i].mData, low, low + mDim);
-        }
+        const int i = __builtin_ctz(bits);
+        const ElemType* low = pNode->Coords() + 2 * mDim * i;
+        pVisitor(pNode->mWord[i].mData, low, low + mDim);
     }
 }
 
@@ -678,14 +671,15 @@ inline unsigned int RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes
     const int count = pNode->mCount;
     if (mDim == 3 || mDim == 2)
     {
-        // the branches' coordinates lie one after the other: every branch is tested without a
-        // jump, with the same comparisons as Overlap (so a NaN excludes nothing)
+        // the branches' coordinates lie one after the other: all MAXNODES slots are tested
+        // without a jump, with the same comparisons as Overlap (so a NaN excludes nothing),
+        // and the slots not in use are masked off
         const ElemType* coords = pNode->Coords();
         const ElemType* low = pRect.mMin;
         const ElemType* high = pRect.mMax;
         if (mDim == 3)
         {
-            for (int i = 0; i < count; ++i, coords += 6)
+            for (int i = 0; i < MAXNODES; ++i, coords += 6)
             {
                 const bool overlap = !(low[0] > coords[3]) & !(coords[0] > high[0]) & !(low[1] > coords[4]) & !(coords[1] > high[1]) & !(low[2] > coords[5]) & !(coords[2] > high[2]);
                 mask |= unsigned(overlap) << i;
@@ -693,13 +687,13 @@ inline unsigned int RTree<DataType, ElemType, ElemTypeReal, TMaxNodes, TMinNodes
         }
         else
         {
-            for (int i = 0; i < count; ++i, coords += 4)
+            for (int i = 0; i < MAXNODES; ++i, coords += 4)
             {
                 const bool overlap = !(low[0] > coords[2]) & !(coords[0] > high[0]) & !(low[1] > coords[3]) & !(coords[1] > high[1]);
                 mask |= unsigned(overlap) << i;
             }
         }
-        return mask;
+        return mask & ((1u << count) - 1u);
     }
     for (int i = 0; i < count; ++i) mask |= unsigned(Overlap(pRect, BranchRect(pNode, i))) << i;
     return mask;
