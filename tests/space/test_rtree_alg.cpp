@@ -238,6 +238,35 @@ TEST_F(RTreeAlgTest, EmptyStructureListClearsEverySearchedMember)
     EXPECT_TRUE(neighbors(member).empty());
 }
 
+TEST(RTreeAlgDimensions, EveryDimensionUpToTwentyFindsItsShapes)
+{
+    for (unsigned int dim : {1u, 3u, 4u, 7u, 20u})
+    {
+        SCOPED_TRACE(dim);
+        Space space("dims", new RTreeAlg(dim));
+        // a diagonal of the unit cube, placed 1.5 along the first axis: 1.5 from the origin
+        zor::geom::Line diagonal(Vector<float>(dim, 0.0f), Vector<float>(dim, 1.0f));
+        LineShape near(&diagonal), far(&diagonal);
+        Vector<float> position(dim, 0.0f);
+        position[0] = 1.5f;
+        near.setPosition(position);
+        position[0] = 2.5f;
+        far.setPosition(position);
+        SpaceObject member{Vector<float>(dim, 0.0f)};
+        space.addObject(&near, true, nullptr);
+        space.addObject(&far, true, nullptr);
+        space.addObject(&member, true, new NeighborGroupAlg(2, 10, false));
+        space.update();
+        NeighborGroup* group = member.neighborGroup("dims");
+        ASSERT_EQ(group->neighborCount(), 1u);
+        EXPECT_EQ(group->neighbor(0), &near);
+        EXPECT_EQ(group->distance(0), 1.5f);
+        space.removeObject(&member);
+        space.removeObject(&near);
+        space.removeObject(&far);
+    }
+}
+
 // ---------------------------------------------------------------- members without a box
 
 TEST_F(RTreeAlgTest, MembersWithoutABoxStayOutOfTheTree)
