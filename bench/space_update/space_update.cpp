@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +309,16 @@ public:
         return std::string();
     }
 
+    // every member leaves the space by removeObject, one by one, in a shuffled order
+    void removeAll(unsigned int pSeed)
+    {
+        std::vector<SpaceObject*> order;
+        for (auto& agent : mAgents) order.push_back(agent.get());
+        std::shuffle(order.begin(), order.end(), std::mt19937(pSeed));
+        SpaceManager* manager = SpaceManager::get();
+        for (SpaceObject* agent : order) manager->removeObject(sSpaceName, agent);
+    }
+
     double meanListSize()
     {
         double sum = 0.0;
@@ -348,6 +359,33 @@ void runAlgorithm(benchmark::State& pState, const AlgorithmFactory* pFactory, un
     const unsigned long long before = sAllocations.load();
     for (auto _ : pState) manager->update();
     setCounters(pState, sAllocations.load() - before, world.meanListSize(), s);
+}
+
+// Removing every member one by one after an update, as a ratio to that update (a host ending a
+// run by removing its agents); the removal is what is timed.
+std::map<unsigned int, double> sRemovalInUpdates;
+
+void runRemoval(benchmark::State& pState, const AlgorithmFactory* pFactory, unsigned int pCount)
+{
+    const Scenario& s = scenario(pCount);
+    double best = 0.0;
+    for (auto _ : pState)
+    {
+        World world(*pFactory, s, false);
+        const auto start = std::chrono::steady_clock::now();
+        SpaceManager::get()->update();
+        const auto updated = std::chrono::steady_clock::now();
+        world.removeAll(pCount);
+        const auto removed = std::chrono::steady_clock::now();
+        const double update = std::chrono::duration<double>(updated - start).count();
+        const double removal = std::chrono::duration<double>(removed - updated).count();
+        pState.SetIterationTime(removal);
+        const double ratio = removal / update;
+        if (best == 0.0 || ratio < best) best = ratio;
+    }
+    pState.counters["updates"] = best;
+    double& kept = sRemovalInUpdates[pCount];
+    if (kept == 0.0 || best < kept) kept = best;
 }
 
 void runBruteForce(benchmark::State& pState, unsigned int pCount, bool)
@@ -555,6 +593,14 @@ int main(int argc, char** argv)
         }
     }
 
+    for (unsigned int count : {10000u, 100000u})
+    {
+        benchmark::RegisterBenchmark(("remove/NTreeAlg/agents:" + std::to_string(count)).c_str(), runRemoval, &algorithms().front(), count)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(count >= 100000 ? 2 : 5);
+    }
+
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -580,6 +626,8 @@ int main(int argc, char** argv)
             }
         }
     }
+    std::printf("\nremoving every member one by one (NTreeAlg, shuffled order), in updates of the same space\n");
+    for (const auto& entry : sRemovalInUpdates) std::printf("%8u agents %10.2f\n", entry.first, entry.second);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "zor_space.h"
 
+#include <cmath>
+
 #include "zor_space_alg.h"
 #include "zor_space_neighbor_group.h"
 #include "zor_space_object.h"
@@ -23,8 +25,39 @@ Space::~Space()
     mSpaceAlg = nullptr;
     mVisibleObjects.clear();
     mNeighborObjects.clear();
-    // every member goes, so no relation to a leaving member needs to be searched for
-    while (mObjects.isEmpty() == false) removeMember(mObjects.first()->spaceObject(), false);
+    // every member goes, in member order, so no relation to a leaving member needs to be
+    // searched for in this space
+    for (qsizetype i = 0; i < mObjects.size(); ++i)
+    {
+        if (mObjects[i]->spaceObject() != nullptr) removeMember(mObjects[i]->spaceObject(), false, true);
+    }
+    // members whose proxy an edited list lost
+    while (!mProxies.isEmpty()) removeMember(mProxies.begin().value().mProxy->spaceObject(), false, false);
+    compactMembers();
+}
+
+QVector<SpaceProxyObject*>& Space::objects()
+{
+    compactMembers();
+    return mObjects;
+}
+
+void Space::compactMembers()
+{
+    if (mRemovedCount == 0) return;
+    qsizetype kept = 0;
+    for (SpaceProxyObject* proxy : mObjects)
+    {
+        if (proxy->spaceObject() == nullptr)
+        {
+            delete proxy;
+            continue;
+        }
+        mProxies[proxy->spaceObject()].mIndex = kept;
+        mObjects[kept++] = proxy;
+    }
+    mObjects.resize(kept);
+    mRemovedCount = 0;
 }
 
 unsigned int Space::dim() const
@@ -49,7 +82,8 @@ bool Space::checkObject(SpaceObject* pObject) const
 
 SpaceProxyObject* Space::object(SpaceObject* pObject)
 {
-    return mProxies.value(pObject, nullptr);
+    const auto found = mProxies.constFind(pObject);
+    return found != mProxies.constEnd() ? found.value().mProxy : nullptr;
 }
 
 void Space::addObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNeighborGroupAlg)
@@ -62,8 +96,8 @@ void Space::addObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNe
     NeighborGroup* group = new NeighborGroup(pObject, this, pVisible, pNeighborGroupAlg);
     pObject->addNeighborGroup(group);
     SpaceProxyObject* proxy = new SpaceProxyObject(pObject, group);
+    mProxies.insert(pObject, Member{proxy, mObjects.size()});
     mObjects.append(proxy);
-    mProxies.insert(pObject, proxy);
 }
 
 void Space::setObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNeighborGroupAlg)
@@ -79,45 +113,83 @@ void Space::setObject(SpaceObject* pObject, bool pVisible, NeighborGroupAlg* pNe
 
 void Space::removeObject(SpaceObject* pObject)
 {
-    removeMember(pObject, true);
+    removeMember(pObject, true, true);
 }
 
-void Space::removeMember(SpaceObject* pObject, bool pRemoveRelationsToIt)
+void Space::endMembership(SpaceObject* pObject)
+{
+    removeMember(pObject, true, false);
+}
+
+void Space::removeMember(SpaceObject* pObject, bool pRemoveRelationsToIt, bool pRefuseMissing)
 {
     const auto found = mProxies.find(pObject);
     if (found == mProxies.end()) return;
-    SpaceProxyObject* proxy = found.value();
+    SpaceProxyObject* proxy = found.value().mProxy;
+    // the relations the last update wrote are found through their neighbours from now on
+    if (pRemoveRelationsToIt && !mRelationsIndexed) indexRelations();
+    qsizetype index = found.value().mIndex;
+    // the list may have been edited from outside: then the proxy is looked for
+    if (index >= mObjects.size() || mObjects[index] != proxy) index = mObjects.indexOf(proxy);
+    if (index < 0 && pRefuseMissing)
+        throw SpaceException("ERR_SPACE_OBJECT_STORE", QString("Space Object Missing from the Member List of Space %1").arg(mName), __FILE__, "removeObject", __LINE__);
     mProxies.erase(found);
-    // the list keeps the order members joined in
-    mObjects.removeAt(mObjects.indexOf(proxy));
 
     NeighborGroup* group = proxy->neighborGroup();
     pObject->removeNeighborGroup(group);
-    delete proxy;
+    // the proxy stays in the list, emptied, until the list is compacted
+    proxy->clear();
+    if (index >= 0) ++mRemovedCount;
+    else delete proxy;
     delete group;
 
-    // no relation may outlive its neighbour; searches and hosts may append relations straight
-    // into a list, bypassing the policy, so only a scan of every list finds them all
-    if (pRemoveRelationsToIt == false) return;
-    for (SpaceProxyObject* member : mObjects)
-    {
-        QVector<SpaceNeighborRelation*>& relations = member->neighborGroup()->neighborRelations();
-        for (qsizetype i = relations.size() - 1; i >= 0; --i)
-        {
-            if (relations.at(i)->neighbor() == pObject) delete relations.takeAt(i);
-        }
-    }
+    // no relation may outlive its neighbour: each one is registered with it
+    if (pRemoveRelationsToIt) pObject->removeIncomingRelations(this);
 }
 
 void Space::update()
 {
     updateObjects();
+    // also when the algorithm throws
+    struct Searching
+    {
+        explicit Searching(Space& pSpace)
+            : mSpace(pSpace)
+        {
+            mSpace.mSearching = true;
+            mSpace.mRelationsIndexed = false;
+        }
+        ~Searching() { mSpace.mSearching = false; }
+        Space& mSpace;
+    } searching(*this);
     mSpaceAlg->updateStructure(mVisibleObjects);
     mSpaceAlg->updateNeighbors(mNeighborObjects);
 }
 
+void Space::indexRelations()
+{
+    for (SpaceProxyObject* proxy : mObjects)
+    {
+        NeighborGroup* group = proxy->neighborGroup();
+        if (group == nullptr) continue;
+        for (SpaceNeighborRelation* relation : group->neighborRelations()) relation->relink();
+    }
+    mRelationsIndexed = true;
+}
+
+namespace
+{
+bool finite(const float* pPosition, unsigned int pDim)
+{
+    bool finite = true;
+    for (unsigned int d = 0; d < pDim; ++d) finite = finite && std::isfinite(pPosition[d]);
+    return finite;
+}
+}
+
 void Space::updateObjects()
 {
+    compactMembers();
     mVisibleObjects.clear();
     mNeighborObjects.clear();
 
@@ -127,11 +199,21 @@ void Space::updateObjects()
     const float* boxMin = minPos.values();
     const float* boxMax = maxPos.values();
 
+    // the host's relations of a member with a position that is not finite stay where the
+    // algorithm keeps them; a search would only fill them with undefined distances
+    const bool keepsRelations = dynamic_cast<PermanentNeighborsAlg*>(mSpaceAlg) != nullptr;
+    auto outOfSearch = [&](SpaceProxyObject* pProxy) {
+        if (finite(pProxy->position().values(), dim)) return false;
+        if (!keepsRelations) pProxy->removeNeighbors();
+        return true;
+    };
+
     if (mSpaceAlg->fixedSize())
     {
         for (SpaceProxyObject* proxy : mObjects)
         {
             const float* position = proxy->position().values();
+            if (outOfSearch(proxy)) continue;
             bool inside = true;
             for (unsigned int d = 0; d < dim && inside; ++d) inside = position[d] >= boxMin[d] && position[d] <= boxMax[d];
             if (inside == false) continue;
@@ -150,6 +232,7 @@ void Space::updateObjects()
     for (SpaceProxyObject* proxy : mObjects)
     {
         const float* position = proxy->position().values();
+        if (outOfSearch(proxy)) continue;
         for (unsigned int d = 0; d < dim; ++d)
         {
             if (newMin[d] > position[d]) newMin[d] = position[d];
@@ -165,10 +248,13 @@ QString Space::info(int pDepth) const
 {
     QString text = QString("name: %1\n").arg(mName);
     text += mSpaceAlg->SpaceAlg::info();
-    text += QString("objectCount %1\n").arg(mObjects.size());
+    text += QString("objectCount %1\n").arg(mObjects.size() - mRemovedCount);
     if (pDepth != 0)
     {
-        for (const SpaceProxyObject* proxy : mObjects) text += QString("object %1 ").arg(proxy->info(pDepth - 1)) + "\n";
+        for (const SpaceProxyObject* proxy : mObjects)
+        {
+            if (proxy->spaceObject() != nullptr) text += QString("object %1 ").arg(proxy->info(pDepth - 1)) + "\n";
+        }
     }
     return text;
 }

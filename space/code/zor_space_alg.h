@@ -49,7 +49,8 @@ protected:
     zor::math::Vector<float> mMaxPos;
 };
 
-// Keeps the relations the host made and refreshes only their direction and distance.
+// Keeps the relations the host made and refreshes only their direction and distance. A member
+// whose position is not finite is not refreshed, and its relations stay as the host left them.
 class ZOR_SPACE_EXPORT PermanentNeighborsAlg : public SpaceAlg
 {
 public:

@@ -196,16 +196,7 @@ public:
     // as the (object, neighbour, distance, direction) constructor: value and direction alike
     void refill(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection)
     {
-        mObject = pObject;
-        mNeighborObject = pNeighborObject;
-        float* value = mValue.values();
-        float* direction = mDirection.values();
-        for (unsigned int d = 0; d < mDirection.dim(); ++d)
-        {
-            value[d] = pDirection[d];
-            direction[d] = pDirection[d];
-        }
-        mDistance = pDistance;
+        reset(pObject, pNeighborObject, pDistance, pDirection, mDirection.dim());
     }
 };
 
@@ -283,8 +274,17 @@ void ANNAlg::clearRelations(SpaceProxyObject* pProxyObject)
     qsizetype kept = 0;
     for (SpaceNeighborRelation* relation : relations)
     {
-        if (typeid(*relation) == typeid(ANNNeighborRelation)) mSpareRelations.push_back(relation);
-        else relations[kept++] = relation;
+        if (typeid(*relation) == typeid(ANNNeighborRelation))
+        {
+            // kept for reuse without a neighbour or a list, which may go meanwhile
+            relation->dropNeighbor();
+            relation->setListGroup(nullptr);
+            mSpareRelations.push_back(relation);
+        }
+        else
+        {
+            relations[kept++] = relation;
+        }
     }
     relations.resize(kept);
     // whatever the policy or the host put there goes the policy's way
@@ -325,7 +325,7 @@ void ANNAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
         mKDTree->annkSearch(mQueryPoint.data(), asked, mIndices.data(), mDistances.data(), eps);
 
         clearRelations(proxyObject);
-        QVector<SpaceNeighborRelation*>& relations = proxyObject->neighborGroup()->neighborRelations();
+        NeighborGroup* group = proxyObject->neighborGroup();
         int found = 0;
         for (int j = 0; j < asked && found < limit; ++j)
         {
@@ -347,7 +347,7 @@ void ANNAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
                 mSpareRelations.pop_back();
             }
             relation->refill(object, neighbor, static_cast<float>(distance), mDirection.data());
-            relations.append(relation);
+            group->appendRelation(relation);
             ++found;
         }
     }

@@ -38,8 +38,9 @@ struct ZOR_SPACE_EXPORT KDTreeHit
 // Exact radius search: a k-d tree rebuilt from the visible members at every update and one
 // range query per searched member. Hits within the member's radius (a negative radius: every
 // visible member) are offered to its policy nearest first, ties in the order of the visible
-// list, until a non-replacing list is full. Owns its tree and scratch; the proxies belong to
-// the space.
+// list, until a non-replacing list is full. A member whose position is not finite is neither
+// in the tree nor searched (the space leaves it out). Owns its tree and scratch; the proxies
+// belong to the space.
 class ZOR_SPACE_EXPORT KDTreeAlg : public SpaceAlg
 {
 public:
@@ -83,7 +84,9 @@ protected:
 // one query per searched member, with an error bound of a tenth of the member's radius (none
 // without a radius limit). It writes the relations straight into the member's list, nearest
 // first, without asking the policy: the count limit and the radius act, replace mode does not.
-// Owns its tree, points and scratch; borrows the structure list until the neighbour update.
+// A member whose position is not finite is neither in the tree nor searched (the space leaves
+// it out). Owns its tree, points and scratch; borrows the structure list until the neighbour
+// update.
 class ZOR_SPACE_EXPORT ANNAlg : public SpaceAlg
 {
 public:

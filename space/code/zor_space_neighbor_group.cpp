@@ -106,6 +106,7 @@ SpaceNeighborRelation* NeighborGroupAlg::spareRelation()
 
 void NeighborGroupAlg::place(SpaceNeighborRelation* pRelation, qsizetype pPosition)
 {
+    pRelation->setListGroup(mNeighborGroup);
     QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
     relations.append(pRelation);
     SpaceNeighborRelation** data = relations.data();
@@ -130,6 +131,7 @@ bool NeighborGroupAlg::insertMeasured(SpaceObject* pObject, SpaceObject* pNeighb
     if (relation == nullptr) return false;
     relation->reset(pObject, pNeighborObject, pDistance, pDirection, pDim);
     place(relation, at);
+    mNeighborGroup->written(relation);
     return true;
 }
 
@@ -176,7 +178,6 @@ void NeighborGroupAlg::endChoice(SpaceObject* pObject, const float* pPosition)
 {
     assert(mChoosing && "no choice is running");
     mChoosing = false;
-    QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
     const unsigned int dim = mNeighborDirection.dim();
     float* direction = mNeighborDirection.values();
     for (qsizetype k = 0; k < mChosenCount; ++k)
@@ -185,7 +186,7 @@ void NeighborGroupAlg::endChoice(SpaceObject* pObject, const float* pPosition)
         measure(pPosition, mChosen[k].mPosition, direction, dim);
         SpaceNeighborRelation* relation = spareRelation();
         relation->reset(pObject, mChosen[k].mObject, mChosen[k].mDistance, direction, dim);
-        relations.append(relation);
+        mNeighborGroup->appendRelation(relation);
     }
     mChosenCount = 0;
 }
@@ -225,6 +226,7 @@ bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighb
     if (relation == nullptr) return false;
     relation->reset(pObject, pNeighborObject, pValue, pDirection, pDistance);
     place(relation, at);
+    mNeighborGroup->written(relation);
     return true;
 }
 
@@ -302,6 +304,30 @@ void NeighborGroup::setNeighborGroupAlg(NeighborGroupAlg* pNeighborGroupAlg)
     delete mNeighborGroupAlg;
     mNeighborGroupAlg = pNeighborGroupAlg;
     if (mNeighborGroupAlg != nullptr) mNeighborGroupAlg->setNeighborGroup(this);
+}
+
+void NeighborGroup::appendRelation(SpaceNeighborRelation* pRelation)
+{
+    pRelation->setListGroup(this);
+    mNeighborRelations.append(pRelation);
+    written(pRelation);
+}
+
+void NeighborGroup::written(SpaceNeighborRelation* pRelation)
+{
+    if (mSpace == nullptr || !mSpace->searching()) pRelation->relink();
+}
+
+bool NeighborGroup::removeRelation(SpaceNeighborRelation* pRelation)
+{
+    // the nearest go first when neighbours leave in order of distance: search from the back
+    for (qsizetype index = mNeighborRelations.size() - 1; index >= 0; --index)
+    {
+        if (mNeighborRelations.at(index) != pRelation) continue;
+        mNeighborRelations.remove(index);
+        return true;
+    }
+    return false;
 }
 
 SpaceNeighborRelation* NeighborGroup::operator[](unsigned int pIndex)

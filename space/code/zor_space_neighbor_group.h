@@ -189,7 +189,17 @@ public:
     // deletes the held policy (unless it is the one given) and links the new one
     void setNeighborGroupAlg(NeighborGroupAlg* pNeighborGroupAlg);
 
+    // The list itself. A relation added straight into it is found when its neighbour goes (it is
+    // registered with its neighbour from its construction); relations leave it only through the
+    // removal operations below (or are deleted by whoever takes them out).
     QVector<SpaceNeighborRelation*>& neighborRelations() { return mNeighborRelations; }
+    // appends a relation behind the others, for a search that writes its own relations
+    void appendRelation(SpaceNeighborRelation* pRelation);
+    // a relation of the list was refilled: registered with its neighbour at once, unless the
+    // space is updating (see SpaceNeighborRelation)
+    void written(SpaceNeighborRelation* pRelation);
+    // takes the relation out of the list; false when the list does not hold it
+    bool removeRelation(SpaceNeighborRelation* pRelation);
     unsigned int neighborCount() const { return mNeighborRelations.size(); }
 
     SpaceNeighborRelation* operator[](unsigned int pIndex);

@@ -19,6 +19,7 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
     mDistance = mDirection.length();
     assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
     assert(mObject->dim() == mNeighborObject->dim() && "space object and neighbor must have identical dimension");
+    relink();
 }
 
 SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const Vector<float>& pDirection)
@@ -29,6 +30,7 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
     , mDirection(pDirection)
 {
     assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
+    relink();
 }
 
 SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance)
@@ -39,6 +41,7 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
     , mDirection(pDirection)
 {
     assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
+    relink();
 }
 
 SpaceNeighborRelation::SpaceNeighborRelation(unsigned int pDim)
@@ -57,8 +60,61 @@ SpaceNeighborRelation::SpaceNeighborRelation()
     , mDirection(1)
 {}
 
+SpaceNeighborRelation::SpaceNeighborRelation(const SpaceNeighborRelation& pRelation)
+    : mObject(pRelation.mObject)
+    , mNeighborObject(pRelation.mNeighborObject)
+    , mDistance(pRelation.mDistance)
+    , mValue(pRelation.mValue)
+    , mDirection(pRelation.mDirection)
+{
+    relink();
+}
+
+SpaceNeighborRelation& SpaceNeighborRelation::operator=(const SpaceNeighborRelation& pRelation)
+{
+    if (this == &pRelation) return *this;
+    mObject = pRelation.mObject;
+    mNeighborObject = pRelation.mNeighborObject;
+    mDistance = pRelation.mDistance;
+    mValue = pRelation.mValue;
+    mDirection = pRelation.mDirection;
+    relink();
+    return *this;
+}
+
 SpaceNeighborRelation::~SpaceNeighborRelation()
-{}
+{
+    unlink();
+}
+
+void SpaceNeighborRelation::relink()
+{
+    if (mRegisteredWith == mNeighborObject) return;
+    unlink();
+    if (mNeighborObject == nullptr) return;
+    std::vector<SpaceNeighborRelation*>& incoming = mNeighborObject->incomingRelations();
+    mRegisteredWith = mNeighborObject;
+    mIncomingSlot = incoming.size();
+    incoming.push_back(this);
+}
+
+void SpaceNeighborRelation::unlink()
+{
+    if (mRegisteredWith == nullptr) return;
+    // the last one takes the freed place
+    std::vector<SpaceNeighborRelation*>& incoming = mRegisteredWith->incomingRelations();
+    SpaceNeighborRelation* last = incoming.back();
+    incoming[mIncomingSlot] = last;
+    last->mIncomingSlot = mIncomingSlot;
+    incoming.pop_back();
+    mRegisteredWith = nullptr;
+}
+
+void SpaceNeighborRelation::dropNeighbor()
+{
+    unlink();
+    mNeighborObject = nullptr;
+}
 
 void SpaceNeighborRelation::set(SpaceObject* pObject, SpaceObject* pNeighborObject)
 {
@@ -69,6 +125,7 @@ void SpaceNeighborRelation::set(SpaceObject* pObject, SpaceObject* pNeighborObje
 
     mObject = pObject;
     mNeighborObject = pNeighborObject;
+    relink();
     mValue = pNeighborObject->position() - pObject->position();
     mDirection = mValue;
     mDistance = mDirection.length();
@@ -90,6 +147,7 @@ void SpaceNeighborRelation::setNeighbor(SpaceObject* pNeighborObject)
 {
     assert(mObject->dim() == pNeighborObject->dim() && "space object and neighbor must have identical dimension");
     mNeighborObject = pNeighborObject;
+    relink();
 }
 
 void SpaceNeighborRelation::reset(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim)

@@ -1,6 +1,8 @@
 #ifndef ZOR_SPACE_NEIGHBOR_RELATION_H
 #define ZOR_SPACE_NEIGHBOR_RELATION_H
 
+#include <cstddef>
+
 #include <QString>
 
 #include "zor_math_vector.h"
@@ -12,9 +14,18 @@ namespace space
 {
 
 class SpaceObject;
+class NeighborGroup;
 
 // One neighbour of an object in one space: the neighbour, a value, the direction towards it and
 // the distance the list is sorted by. Owned by the object's neighbour group; owns no object.
+//
+// A relation is registered with its neighbour (SpaceObject::incomingRelations) so that a
+// neighbour that leaves a space or is destroyed finds every relation that points at it: at once
+// when it is made with a neighbour or given one (relink), and for the relations a search writes
+// while its space updates (reset without relink, which keeps the search lean), when a member
+// next leaves that space (Space indexes its lists then). A registration may be stale (the
+// relation has had another neighbour since); it is dropped when the relation is deleted or
+// registered anew. A relation kept outside the lists must not outlive the object it belongs to.
 class ZOR_SPACE_EXPORT SpaceNeighborRelation
 {
 public:
@@ -26,6 +37,9 @@ public:
     SpaceNeighborRelation(unsigned int pDim);
     SpaceNeighborRelation();
     virtual ~SpaceNeighborRelation();
+    // a copy is registered with the neighbour on its own and belongs to no list
+    SpaceNeighborRelation(const SpaceNeighborRelation& pRelation);
+    SpaceNeighborRelation& operator=(const SpaceNeighborRelation& pRelation);
 
     void set(SpaceObject* pObject, SpaceObject* pNeighborObject);
 
@@ -41,9 +55,22 @@ public:
     void setNeighbor(SpaceObject* pNeighborObject);
 
     // refill a relation in place (reused ones, so that steady updates allocate nothing): as the
-    // (object, neighbour, distance, direction) and the value constructors do
+    // (object, neighbour, distance, direction) and the value constructors do, but the
+    // registration with the new neighbour is left to the caller (relink)
     void reset(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim);
     void reset(SpaceObject* pObject, SpaceObject* pNeighborObject, const zor::math::Vector<float>& pValue, const zor::math::Vector<float>& pDirection, float pDistance);
+    // the group whose list the library put this relation into (it may have left the list since,
+    // into the group's spare relations); null for relations added straight into a list
+    NeighborGroup* listGroup() const { return mListGroup; }
+    void setListGroup(NeighborGroup* pGroup) { mListGroup = pGroup; }
+    // registers the relation with its present neighbour, unless it is registered there already
+    void relink();
+    // takes back the registration (the relation is found again once relinked)
+    void unlink();
+    // takes back the registration and forgets the neighbour (one that is going away)
+    void dropNeighbor();
+    // the object the relation is registered with (null: none), and its place there
+    SpaceObject* registeredWith() const { return mRegisteredWith; }
     // measures direction and distance again from the object at pPosition to the neighbour, in
     // place (the value stays)
     void refresh(const float* pPosition);
@@ -59,6 +86,10 @@ protected:
     float mDistance;
     zor::math::Vector<float> mValue;
     zor::math::Vector<float> mDirection;
+    NeighborGroup* mListGroup = nullptr;
+    // where the relation is registered (see above) and its place in that object's list
+    SpaceObject* mRegisteredWith = nullptr;
+    std::size_t mIncomingSlot = 0;
 };
 }
 }

@@ -26,7 +26,16 @@ Neighbors::~Neighbors()
     {
         if (static_cast<unsigned int>(i) >= mNeighborGroups.size()) continue;
         NeighborGroup* group = mNeighborGroups[static_cast<unsigned int>(i)];
-        group->space()->removeObject(mSpaceObject);
+        Space* space = group->space();
+        try
+        {
+            space->removeObject(mSpaceObject);
+        }
+        catch (const SpaceException&)
+        {
+            // a member list edited from outside: the object still leaves
+            space->endMembership(mSpaceObject);
+        }
     }
     mNeighborGroups.clear();
 }

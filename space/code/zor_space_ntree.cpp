@@ -2,10 +2,19 @@
 
 #include <cassert>
 
+#include "zor_space_exception.h"
+
 namespace zor
 {
 namespace space
 {
+
+unsigned int NTree::checkedDim(unsigned int pDim, const char* pFunction)
+{
+    if (pDim > sMaxDim)
+        throw SpaceException("ERR_SPACE_DIM", QString("n-tree dimension (%1) exceeds the limit of %2").arg(pDim).arg(sMaxDim), __FILE__, pFunction, __LINE__);
+    return pDim;
+}
 
 NTree::NTree(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos)
     : mMaxDepth(3)
@@ -13,7 +22,9 @@ NTree::NTree(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<fl
     , mMinPos(pMinPos)
     , mMaxPos(pMaxPos)
     , mRootNode(nullptr)
-{}
+{
+    checkedDim(mMinPos.dim(), "NTree");
+}
 
 NTree::NTree()
     : mMaxDepth(3)

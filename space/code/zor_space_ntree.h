@@ -19,6 +19,7 @@ class NTreeNode;
 class ZOR_SPACE_EXPORT NTree
 {
 public:
+    // throws SpaceException "ERR_SPACE_DIM" for a dimension above sMaxDim
     NTree(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
     // a box of dimension 1 at the origin
     NTree();
@@ -33,6 +34,11 @@ public:
     const NTreeNode* rootNode() const { return mRootNode; }
 
     QString info() const;
+
+    // A node has 2^dim children: beyond this, memory per node is out of all proportion.
+    static const unsigned int sMaxDim = 16;
+    // the dimension, or SpaceException "ERR_SPACE_DIM" naming the limit when it is above it
+    static unsigned int checkedDim(unsigned int pDim, const char* pFunction);
 
     // a node at this level or deeper is not subdivided; all ones: no depth limit
     unsigned int mMaxDepth;

@@ -12,7 +12,7 @@ NTreeAlg::NTreeAlg(const zor::math::Vector<float>& pMinPos, const zor::math::Vec
 {}
 
 NTreeAlg::NTreeAlg(unsigned int pDim)
-    : SpaceAlg(pDim)
+    : SpaceAlg(NTree::checkedDim(pDim, "NTreeAlg"))
     , mTree(zor::math::Vector<float>(pDim), zor::math::Vector<float>(pDim))
     , mVisitor(pDim)
 {}

@@ -17,11 +17,14 @@ namespace space
 
 // Neighbour search of a space through an n-tree of its visible members, kept over the
 // algorithm's box and updated in place from update to update. Owns its tree (and all of its
-// nodes) and its visitor; the proxies belong to the space.
+// nodes) and its visitor; the proxies belong to the space. A member whose position is not
+// finite is neither in the tree nor searched (the space leaves it out).
 class ZOR_SPACE_EXPORT NTreeAlg : public SpaceAlg
 {
 public:
     // fixed-size box
+    // The constructors throw SpaceException "ERR_SPACE_DIM" for a dimension above 16 (a node
+    // has 2^dim children).
     NTreeAlg(const zor::math::Vector<float>& pMinPos, const zor::math::Vector<float>& pMaxPos);
     // growing box at the origin of this dimension
     NTreeAlg(unsigned int pDim);

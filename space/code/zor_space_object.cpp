@@ -4,6 +4,7 @@
 
 #include "zor_space.h"
 #include "zor_space_neighbor_group.h"
+#include "zor_space_neighbor_relation.h"
 #include "zor_space_neighbors.h"
 
 using namespace zor::space;
@@ -55,6 +56,51 @@ SpaceObject::~SpaceObject()
 {
     // leaves every space, last joined first
     delete mNeighbors;
+    mNeighbors = nullptr;
+    // and the lists of spaces it is no member of (relations the host made to it)
+    removeIncomingRelations(nullptr);
+}
+
+void SpaceObject::removeIncomingRelations(const Space* pSpace)
+{
+    // found first and deleted afterwards: each deletion reorders the registry
+    std::vector<SpaceNeighborRelation*> leaving;
+    for (SpaceNeighborRelation* relation : mIncomingRelations)
+    {
+        // a stale registration: the relation has another neighbour now
+        if (relation->neighbor() != this) continue;
+        NeighborGroup* group = relation->listGroup();
+        if (group != nullptr)
+        {
+            // put into that list by the library; it may have gone to the spare ones since
+            if (pSpace != nullptr && group->space() != pSpace) continue;
+            if (group->removeRelation(relation)) leaving.push_back(relation);
+            continue;
+        }
+        // added straight into a list: one of its object's groups holds it, if any does
+        SpaceObject* owner = relation->object();
+        if (owner == nullptr || owner->mNeighbors == nullptr) continue;
+        const unsigned int groupCount = owner->mNeighbors->neighborGroupCount();
+        for (unsigned int i = 0; i < groupCount; ++i)
+        {
+            NeighborGroup* ownerGroup = owner->mNeighbors->neighborGroup(i);
+            if (pSpace != nullptr && ownerGroup->space() != pSpace) continue;
+            if (ownerGroup->removeRelation(relation))
+            {
+                leaving.push_back(relation);
+                break;
+            }
+        }
+    }
+    for (SpaceNeighborRelation* relation : leaving) delete relation;
+    if (pSpace != nullptr) return;
+    // the rest is kept for reuse or outside the lists, or registered here no longer
+    while (!mIncomingRelations.empty())
+    {
+        SpaceNeighborRelation* relation = mIncomingRelations.back();
+        if (relation->neighbor() == this) relation->dropNeighbor();
+        else relation->unlink();
+    }
 }
 
 void SpaceObject::setPosition(const Vector<float>& pPosition)

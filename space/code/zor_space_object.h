@@ -1,6 +1,8 @@
 #ifndef ZOR_SPACE_OBJECT_H
 #define ZOR_SPACE_OBJECT_H
 
+#include <vector>
+
 #include <QString>
 #include <QVector>
 
@@ -18,7 +20,7 @@ class Space;
 class SpaceNeighborRelation;
 
 // Anything with a position in one or more spaces. Owned by the host; owns its registry of
-// neighbour groups and leaves every space when destroyed. The by-name operations forward to the
+// neighbour groups and leaves every space when destroyed; no relation to it outlives it. The by-name operations forward to the
 // registry (see Neighbors for their errors).
 class ZOR_SPACE_EXPORT SpaceObject
 {
@@ -66,6 +68,13 @@ public:
     void addNeighborGroup(NeighborGroup* pNeighborGroup);
     void removeNeighborGroup(NeighborGroup* pNeighborGroup);
 
+    // Every relation that points at this object, in any list of any space (members or not) or
+    // kept for reuse; kept by the relations themselves (see SpaceNeighborRelation).
+    std::vector<SpaceNeighborRelation*>& incomingRelations() { return mIncomingRelations; }
+    // takes every relation that points at this object out of the lists of one space (null: of
+    // every space) and deletes it; with null, relations kept elsewhere forget this object
+    void removeIncomingRelations(const Space* pSpace);
+
     static const QString sClassName;
     // id of the next object
     static unsigned int sObjectCount;
@@ -75,6 +84,7 @@ protected:
     unsigned int mDim;
     zor::math::Vector<float> mPosition;
     Neighbors* mNeighbors;
+    std::vector<SpaceNeighborRelation*> mIncomingRelations;
 };
 
 }

@@ -81,6 +81,13 @@ public:
     // the object's text at the same depth
     virtual QString info(int pDepth) const;
 
+    // for the space: the member has left, and the proxy refers to nothing any more
+    void clear()
+    {
+        mSpaceObject = nullptr;
+        mNeighborGroup = nullptr;
+    }
+
 protected:
     SpaceObject* mSpaceObject;
     NeighborGroup* mNeighborGroup;

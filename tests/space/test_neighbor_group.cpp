@@ -544,4 +544,31 @@ TEST(PolicySubclass, EverySearchOffersEveryCandidateInOrder)
         EXPECT_EQ(text(policy->mPairOffers), std::string(c.offers) + " " + c.offers) << "the next update offers the same again";
     }
 }
+// A list above its count (its policy was replaced by one of a smaller count) never grows: each
+// form of createNeighbor lets an accepted candidate take the place of the last relation.
+TEST(NeighborGroupAlg, AListAboveItsCountNeverGrows)
+{
+    for (int form = 0; form < 3; ++form)
+    {
+        SCOPED_TRACE("form " + std::to_string(form));
+        PolicyBench bench(-1.0f, -1, false);
+        for (float distance : {1.0f, 2.0f, 3.0f, 4.0f}) ASSERT_TRUE(bench.group->addNeighbor(bench.candidate(distance)));
+        bench.space.setObject(&bench.center, true, new NeighborGroupAlg(-1.0f, 2, true));
+        ASSERT_EQ(bench.group->neighborCount(), 4u);
+        for (float distance : {0.5f, 2.5f, 5.0f, 1.5f})
+        {
+            SpaceObject* candidate = bench.candidate(distance);
+            NeighborGroupAlg* policy = bench.group->neighborGroupAlg();
+            const Vector<float> direction = vec({distance, 0.0f});
+            const bool taken = form == 0 ? policy->createNeighbor(&bench.center, candidate)
+                : form == 1              ? policy->createNeighbor(&bench.center, candidate, distance, direction)
+                                         : policy->createNeighbor(&bench.center, candidate, direction, direction, distance);
+            EXPECT_EQ(taken, distance < 4.0f) << distance;
+            EXPECT_EQ(bench.group->neighborCount(), 4u);
+        }
+        std::vector<float> kept;
+        for (unsigned int k = 0; k < bench.group->neighborCount(); ++k) kept.push_back(bench.group->distance(k));
+        EXPECT_EQ(kept, (std::vector<float>{0.5f, 1.0f, 1.5f, 2.0f}));
+    }
+}
 }

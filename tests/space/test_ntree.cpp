@@ -720,3 +720,29 @@ INSTANTIATE_TEST_SUITE_P(RandomSets, NTreeOracle,
                                            OracleCase{"plane_lattice", 2, 200, 1.0f, -1, false, true},
                                            OracleCase{"cube_lattice", 3, 300, 1.5f, -1, false, true}),
                          [](const ::testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
+
+// A node has 2^dim children: the n-tree refuses dimensions above 16, naming the limit.
+TEST(NTreeAlgTest, DimensionsAboveSixteenAreRefused)
+{
+    for (unsigned int dim : {17u, 32u, 40u})
+    {
+        SCOPED_TRACE(dim);
+        for (int form = 0; form < 3; ++form)
+        {
+            try
+            {
+                if (form == 0) NTreeAlg alg(dim);
+                else if (form == 1) NTreeAlg alg(Vector<float>(dim, 0.0f), Vector<float>(dim, 1.0f));
+                else NTree tree(Vector<float>(dim, 0.0f), Vector<float>(dim, 1.0f));
+                ADD_FAILURE() << "no exception";
+            }
+            catch (const SpaceException& e)
+            {
+                EXPECT_EQ(e.type(), SpaceException("ERR_SPACE_DIM", "", "", "", 0).type());
+                EXPECT_TRUE(e.message().contains("16")) << e.message().toStdString();
+            }
+        }
+    }
+    NTreeAlg sixteen(16u);
+    EXPECT_EQ(sixteen.dim(), 16u);
+}

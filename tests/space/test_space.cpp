@@ -2,16 +2,24 @@
 // tests, the space errors and the text forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "zor_space.h"
 #include "zor_space_alg.h"
+#include "zor_space_alg_kdtree.h"
 #include "zor_space_exception.h"
 #include "zor_space_manager.h"
 #include "zor_space_neighbor_group.h"
 #include "zor_space_neighbors.h"
+#include "zor_space_ntree_alg.h"
 #include "zor_space_object.h"
 #include "zor_space_proxy_object.h"
 #include "space_test_support.h"
@@ -526,4 +534,302 @@ TEST(SpaceProxyObject, ForwardersAndTheirGuards)
     EXPECT_DEATH(SpaceProxyObject(), "illegal constuctor");
 }
 
+}
+
+// ---------------------------------------------------------------- soundness under random use
+
+namespace
+{
+
+struct SoakCase
+{
+    const char* name;
+    std::function<SpaceAlg*()> make;
+    // the algorithm rebuilds the lists it searches (all but the permanent neighbours)
+    bool searches;
+};
+
+void PrintTo(const SoakCase& pCase, std::ostream* pStream)
+{
+    *pStream << pCase.name;
+}
+
+class SpaceSoak : public ::testing::TestWithParam<SoakCase>
+{
+protected:
+    // every relation of every living object points at a living object; the searched lists of a
+    // searching space just updated are sorted, within radius and count
+    void check(const Space* pUpdated)
+    {
+        std::set<const SpaceObject*> living;
+        for (auto& object : mObjects) living.insert(object.get());
+        for (auto& object : mObjects)
+        {
+            for (unsigned int g = 0; g < object->neighbors()->neighborGroupCount(); ++g)
+            {
+                NeighborGroup* group = object->neighborGroup(g);
+                for (unsigned int k = 0; k < group->neighborCount(); ++k)
+                {
+                    ASSERT_TRUE(living.count(group->neighbor(k)) == 1) << "a relation points at a gone object";
+                    ASSERT_EQ(group->neighbor(k)->dim(), 2u);
+                }
+                if (group->space() != pUpdated || !GetParam().searches || !group->canHaveNeighbors()) continue;
+                const float* position = object->position().values();
+                if (!std::isfinite(position[0]) || !std::isfinite(position[1])) continue;
+                // a member outside a fixed box is not searched and keeps its relations
+                Space* space = group->space();
+                if (space->spaceAlg()->fixedSize() && (position[0] < space->minPos()[0] || position[0] > space->maxPos()[0] || position[1] < space->minPos()[1] || position[1] > space->maxPos()[1])) continue;
+                if (group->maxNeighborCount() >= 0)
+                {
+                    ASSERT_LE(group->neighborCount(), unsigned(group->maxNeighborCount()));
+                }
+                for (unsigned int k = 0; k < group->neighborCount(); ++k)
+                {
+                    if (group->neighborRadius() >= 0.0f)
+                    {
+                        ASSERT_LE(group->distance(k), group->neighborRadius());
+                    }
+                    if (k > 0)
+                    {
+                        ASSERT_LE(group->distance(k - 1), group->distance(k));
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<Space>> mSpaces;
+    std::vector<std::unique_ptr<SpaceObject>> mObjects;
+};
+
+}
+
+// Spaces, members, copies, destroyed members, changed policies, moves to ordinary and
+// non-finite places, host relations to members and non-members, and updates, in random order.
+TEST_P(SpaceSoak, NoRelationOutlivesItsNeighbourAndListsKeepTheirRules)
+{
+    const float far = 1e30f;
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), far, -far};
+    for (unsigned int seed = 1; seed <= 4; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](std::size_t pCount) { return std::uniform_int_distribution<std::size_t>(0, pCount - 1)(random); };
+        std::uniform_real_distribution<float> place(-1.0f, 11.0f);
+        auto policy = [&]() -> NeighborGroupAlg* {
+            const int counts[] = {-1, 0, 1, 2, 4};
+            const float radii[] = {-1.0f, 1.5f, 3.0f};
+            if (pick(8) == 0) return nullptr;
+            return new NeighborGroupAlg(radii[pick(3)], counts[pick(5)], pick(2) == 0);
+        };
+        unsigned int spaceNumber = 0;
+        for (int step = 0; step < 400; ++step)
+        {
+            const std::size_t what = pick(12);
+            const Space* updated = nullptr;
+            if (mSpaces.empty() || what == 0)
+            {
+                if (mSpaces.size() < 3) mSpaces.emplace_back(new Space(QString("s%1").arg(spaceNumber++), GetParam().make()));
+                else mSpaces.erase(mSpaces.begin() + pick(mSpaces.size()));
+            }
+            else if (mObjects.empty() || what == 1)
+            {
+                mObjects.emplace_back(new SpaceObject(vec({place(random), place(random)})));
+            }
+            else
+            {
+                Space& space = *mSpaces[pick(mSpaces.size())];
+                const std::size_t index = pick(mObjects.size());
+                SpaceObject* object = mObjects[index].get();
+                SpaceObject* other = mObjects[pick(mObjects.size())].get();
+                const bool member = space.checkObject(object);
+                switch (what)
+                {
+                case 2:
+                case 3:
+                    if (!member) space.addObject(object, pick(4) != 0, policy());
+                    else space.removeObject(object);
+                    break;
+                case 4:
+                {
+                    // often the neighbour of the last relation of all, so that relations to
+                    // the object that goes are about
+                    std::size_t gone = index;
+                    SpaceObject* neighbor = nullptr;
+                    for (auto& holder : mObjects)
+                    {
+                        for (unsigned int g = 0; g < holder->neighbors()->neighborGroupCount(); ++g)
+                        {
+                            NeighborGroup* group = holder->neighborGroup(g);
+                            if (group->neighborCount() > 0) neighbor = group->neighbor(group->neighborCount() - 1);
+                        }
+                    }
+                    for (std::size_t i = 0; i < mObjects.size() && pick(4) != 0; ++i)
+                    {
+                        if (mObjects[i].get() == neighbor) gone = i;
+                    }
+                    mObjects.erase(mObjects.begin() + gone);
+                    break;
+                }
+                case 5:
+                    mObjects.emplace_back(new SpaceObject(*object));
+                    break;
+                case 6:
+                    if (member) space.setObject(object, pick(4) != 0, policy());
+                    break;
+                case 7:
+                    if (pick(3) == 0) object->setPosition(vec({specials[pick(5)], place(random)}));
+                    else object->setPosition(vec({place(random), place(random)}));
+                    break;
+                case 8:
+                case 9:
+                    // to a member (8) or to an object that is none (9), in a space the object belongs to
+                    if (what == 9)
+                    {
+                        for (std::size_t tries = 0; tries < mObjects.size() && space.checkObject(other); ++tries) other = mObjects[pick(mObjects.size())].get();
+                    }
+                    if (member && other != object && space.object(object)->canHaveNeighbors())
+                    {
+                        const unsigned int before = object->neighborCount(space.name());
+                        object->addNeighbor(space.name(), other);
+                        const int maxCount = object->maxNeighborCount(space.name());
+                        if (maxCount >= 0)
+                        {
+                            ASSERT_LE(object->neighborCount(space.name()), std::max(before, unsigned(maxCount)));
+                        }
+                    }
+                    break;
+                default:
+                    space.update();
+                    updated = &space;
+                    break;
+                }
+            }
+            check(updated);
+            if (HasFatalFailure()) return;
+        }
+        mSpaces.clear();
+        mObjects.clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAlgorithm, SpaceSoak,
+                         ::testing::Values(SoakCase{"ntree", [] { return new NTreeAlg(vec({0, 0}), vec({10, 10})); }, true},
+                                           SoakCase{"ntreeGrowing", [] { return new NTreeAlg(2u); }, true},
+                                           SoakCase{"kdtree", [] { return new KDTreeAlg(vec({0, 0}), vec({10, 10})); }, true},
+                                           SoakCase{"kdtreeGrowing", [] { return new KDTreeAlg(2u); }, true},
+                                           SoakCase{"ann", [] { return new ANNAlg(vec({0, 0}), vec({10, 10})); }, true},
+                                           SoakCase{"annGrowing", [] { return new ANNAlg(2u); }, true},
+                                           SoakCase{"permanent", [] { return new PermanentNeighborsAlg(vec({0, 0}), vec({10, 10})); }, false},
+                                           SoakCase{"permanentGrowing", [] { return new PermanentNeighborsAlg(2u); }, false}),
+                         [](const ::testing::TestParamInfo<SoakCase>& pInfo) { return std::string(pInfo.param.name); });
+
+// Positions that are not finite keep a member out of every search structure: it is nobody's
+// neighbour, has none itself (except the host's, in a permanent-neighbours space), and a growing
+// space does not widen for it. A member far out (1e30) is still searched.
+TEST(SpaceNonFinite, MembersWithoutAFinitePlaceTakeNoPartInTheSearch)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::function<SpaceAlg*()> make;
+        bool keepsHostRelations;
+        // b, and the far one where the box holds it
+        unsigned int neighboursOfA;
+    };
+    const Case cases[] = {
+        {"ntree", [] { return new NTreeAlg(2u); }, false, 2},
+        {"kdtree", [] { return new KDTreeAlg(2u); }, false, 2},
+        {"ann", [] { return new ANNAlg(2u); }, false, 2},
+        {"ntreeFixed", [] { return new NTreeAlg(vec({-1, -1}), vec({3, 3})); }, false, 1},
+        {"permanent", [] { return new PermanentNeighborsAlg(2u); }, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        for (const Vector<float>& odd : {vec({nan, 1}), vec({1, inf}), vec({-inf, nan})})
+        {
+            SCOPED_TRACE(std::string(c.name) + " " + odd.info().toStdString());
+            SpaceObject a(vec({0, 0}));
+            SpaceObject b(vec({1, 0}));
+            SpaceObject far(vec({1e30f, 0}));
+            SpaceObject strange(vec({0, 1}));
+            Space space("s", c.make());
+            for (SpaceObject* object : {&a, &b, &far, &strange}) space.addObject(object, true, new NeighborGroupAlg(-1.0f, -1, false));
+            ASSERT_TRUE(strange.addNeighbor("s", &a));
+            space.update();
+            const Vector<float> minPos = space.minPos();
+            const Vector<float> maxPos = space.maxPos();
+            strange.setPosition(odd);
+            for (int round = 0; round < 3; ++round) space.update();
+            EXPECT_EQ(space.minPos(), minPos);
+            EXPECT_EQ(space.maxPos(), maxPos);
+            EXPECT_EQ(strange.neighborCount("s"), c.keepsHostRelations ? 1u : 0u);
+            for (SpaceObject* object : {&a, &b, &far})
+            {
+                for (unsigned int k = 0; k < object->neighborCount("s"); ++k) EXPECT_NE(object->neighbor("s", k), &strange);
+            }
+            EXPECT_EQ(a.neighborCount("s"), c.neighboursOfA);
+        }
+    }
+}
+
+// Relations the host makes to objects that are no members of the space go when those objects
+// are destroyed, in every kind of space, also before any update.
+TEST(SpaceMembership, HostRelationsToNonMembersLeaveWithThem)
+{
+    const std::function<SpaceAlg*()> makers[] = {
+        [] { return new NTreeAlg(2u); }, [] { return new KDTreeAlg(2u); }, [] { return new ANNAlg(2u); }, [] { return new PermanentNeighborsAlg(2u); }};
+    for (const auto& make : makers)
+    {
+        SpaceObject a(vec({0, 0}));
+        Space space("s", make());
+        space.addObject(&a, true, new NeighborGroupAlg(-1.0f, -1, false));
+        auto outsider = std::make_unique<SpaceObject>(vec({1, 0}));
+        auto another = std::make_unique<SpaceObject>(vec({2, 0}));
+        ASSERT_TRUE(a.addNeighbor("s", outsider.get()));
+        ASSERT_TRUE(a.addNeighbor("s", another.get(), 2.0f, vec({2, 0})));
+        a.neighborGroup("s")->neighborRelations().append(new SpaceNeighborRelation(&a, outsider.get()));
+        outsider.reset();
+        ASSERT_EQ(a.neighborCount("s"), 1u);
+        EXPECT_EQ(a.neighbor("s", 0), another.get());
+        space.update();
+        another.reset();
+        space.update();
+        EXPECT_EQ(a.neighborCount("s"), 0u);
+    }
+}
+
+TEST(SpaceMembership, RemovingAMemberMissingFromAnEditedListIsRefused)
+{
+    SpaceObject a(vec({0, 0}));
+    SpaceObject b(vec({1, 0}));
+    Space space("s", new SpaceAlg(2u));
+    space.addObject(&a, true, nullptr);
+    space.addObject(&b, true, nullptr);
+    SpaceProxyObject* proxy = space.objects().takeFirst();
+    EXPECT_THROW(space.removeObject(&a), SpaceException);
+    EXPECT_TRUE(space.checkObject(&a));
+    // put back, the member leaves as usual
+    space.objects().append(proxy);
+    space.removeObject(&a);
+    EXPECT_FALSE(space.checkObject(&a));
+    ASSERT_EQ(space.objects().size(), 1);
+    EXPECT_EQ(space.objects()[0]->spaceObject(), &b);
+
+    // a member whose proxy is lost still leaves when it is destroyed, and when the space goes
+    // (the space deletes the lost proxies with the memberships)
+    auto c = std::make_unique<SpaceObject>(vec({2, 0}));
+    space.addObject(c.get(), true, nullptr);
+    space.objects().takeLast();
+    c.reset();
+    EXPECT_EQ(space.objects().size(), 1);
+    SpaceObject d(vec({3, 0}));
+    {
+        Space inner("inner", new SpaceAlg(2u));
+        inner.addObject(&d, true, nullptr);
+        inner.objects().takeLast();
+    }
+    EXPECT_FALSE(d.checkNeighborGroup("inner"));
 }
