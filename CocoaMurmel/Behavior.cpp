@@ -310,6 +310,13 @@ void Behavior::removeBehavior()
 
 void Behavior::removeFromSwarm()
 {
+    // The remove control that called us may still be on the stack.
+    if (std::unique_ptr<Behavior> self = takeOutOfSwarm())
+        self.release()->deleteLater();
+}
+
+std::unique_ptr<Behavior> Behavior::takeOutOfSwarm()
+{
     OSCSender::sharedOSCSender()->sendCommand(QStringLiteral("/RemoveBehavior"),
                                               {owningSwarm_->swarmName(), behaviorName_});
     removeBehaviorName(behaviorName_);  // the acceleration behaviour's was never registered: only logged
@@ -323,9 +330,7 @@ void Behavior::removeFromSwarm()
         Space* space = neighborhood->associatedSpace().get();
         space->setBehaviorCount(space->behaviorCount() > 0 ? space->behaviorCount() - 1 : 0);
     }
-    // The remove control that called us may still be on the stack.
-    if (self)
-        self.release()->deleteLater();
+    return self;
 }
 
 void Behavior::addParameterWithName(const QString& name, const Vector& values)

@@ -97,6 +97,9 @@ public:
     // "/RemoveBehavior", releases the name, leaves the swarm, lowers the neighbourhood's and the
     // space's counts. The behaviour is deleted once control returns to the event loop.
     void removeFromSwarm();
+    // The same, but the caller gets the behaviour (nothing if the swarm did not hold it) and
+    // ends it: for removals that no control of the behaviour's own view started.
+    std::unique_ptr<Behavior> takeOutOfSwarm();
 
     // Loader only: a further parameter, sent nothing; ignored beyond the fourth.
     void addParameterWithName(const QString& name, const Vector& values);

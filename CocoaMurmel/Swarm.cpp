@@ -291,10 +291,16 @@ void Swarm::stopObservingSpaces()
 
 void Swarm::removeFromSimulation()
 {
+    // Each behaviour goes at once, its view with it, and the panels are rebuilt once: taking the
+    // views out of the panels one by one would walk the whole window's widgets every time.
+    setViewUpdatesHeld(true);
     for (Behavior* behavior : behaviorArray())
-        behavior->removeFromSwarm();
+        behavior->takeOutOfSwarm();
     for (Behavior* behavior : neighborhoodBehaviorArray())
-        behavior->removeFromSwarm();
+        behavior->takeOutOfSwarm();
+    setViewUpdatesHeld(false);
+    updateBehaviorView();
+    updateNeighborhoodBehaviorView();
     stopObservingSpaces();
     OSCSender::sharedOSCSender()->sendCommand(QStringLiteral("/RemoveSwarm"), {swarmName_});
 }
