@@ -1,13 +1,12 @@
 #include "zor_geom_mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include <CGAL/Simple_cartesian.h>
-#include <CGAL/boost/graph/graph_traits_TriMesh_ArrayKernelT.h>
-#include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 
@@ -22,31 +21,71 @@ namespace
 // Plain double arithmetic: the tree only measures distances, it decides no predicate exactly.
 using Kernel = CGAL::Simple_cartesian<double>;
 
-// the kernel's float points as points of the tree's arithmetic
-struct VertexPointMap
+// One triangle of the mesh with its unit normal and the normal's offset: the distance to the
+// triangle's plane is a bound below the distance to the triangle that costs one dot product.
+struct Facet
 {
-    using key_type = OpenMesh::VertexHandle;
-    using value_type = Kernel::Point_3;
-    using reference = Kernel::Point_3;
-    using category = boost::readable_property_map_tag;
-
-    const MeshKernel* mKernel;
-
-    friend Kernel::Point_3 get(const VertexPointMap& pMap, key_type pVertex)
-    {
-        const MeshKernel::Point& p = pMap.mKernel->point(pVertex);
-        return Kernel::Point_3(p[0], p[1], p[2]);
-    }
+    Kernel::Triangle_3 triangle;
+    double normal[3];
+    double offset;
 };
 
-// one tree per kernel; each primitive keeps its triangle, so a query reads no mesh connectivity
-using Primitive = CGAL::AABB_face_graph_triangle_primitive<MeshKernel, VertexPointMap, CGAL::Tag_true, CGAL::Tag_true>;
-using Traits = CGAL::AABB_traits<Kernel, Primitive>;
-using Tree = CGAL::AABB_tree<Traits>;
-
-inline double gap(double pValue, double pLow, double pHigh)
+// A tree primitive that holds its facet: the tree keeps its primitives in its own order, so the
+// facets of neighbouring leaves lie side by side in memory and a query reads no mesh connectivity.
+class FacetPrimitive
 {
-    return pValue < pLow ? pLow - pValue : (pValue > pHigh ? pValue - pHigh : 0.0);
+public:
+    using Point = Kernel::Point_3;
+    using Datum = Kernel::Triangle_3;
+    using Id = std::size_t;
+
+    FacetPrimitive(const Facet& pFacet, Id pId)
+        : mFacet(pFacet)
+        , mId(pId)
+    {}
+
+    const Datum& datum() const { return mFacet.triangle; }
+    Id id() const { return mId; }
+    const Point& reference_point() const { return mFacet.triangle[0]; }
+    const Facet& facet() const { return mFacet; }
+
+private:
+    Facet mFacet;
+    Id mId;
+};
+
+using Traits = CGAL::AABB_traits<Kernel, FacetPrimitive>;
+using Tree = CGAL::AABB_tree<Traits>;
+using Node = CGAL::AABB_node<Traits>;
+
+Facet facetOf(const MeshKernel& pKernel, OpenMesh::FaceHandle pFace)
+{
+    Kernel::Point_3 corners[3];
+    int k = 0;
+    for (const OpenMesh::VertexHandle vertex : pKernel.fv_range(pFace))
+    {
+        const MeshKernel::Point& p = pKernel.point(vertex);
+        corners[k++] = Kernel::Point_3(p[0], p[1], p[2]);
+    }
+    Facet facet{Kernel::Triangle_3(corners[0], corners[1], corners[2]), {0.0, 0.0, 0.0}, 0.0};
+    const Kernel::Vector_3 normal = CGAL::cross_product(corners[1] - corners[0], corners[2] - corners[0]);
+    const double length = std::sqrt(normal.squared_length());
+    // a triangle without area keeps the zero normal: its bound is 0 and never skips it
+    if (length > 0.0 && std::isfinite(length))
+    {
+        for (int d = 0; d < 3; ++d) facet.normal[d] = normal[d] / length;
+        facet.offset = facet.normal[0] * corners[0].x() + facet.normal[1] * corners[0].y() + facet.normal[2] * corners[0].z();
+    }
+    return facet;
+}
+
+// The squared distance from p to the box, without branches.
+inline double boxSquared(const double* pP, const CGAL::Bbox_3& pBox)
+{
+    const double x = std::max(std::max(pBox.xmin() - pP[0], pP[0] - pBox.xmax()), 0.0);
+    const double y = std::max(std::max(pBox.ymin() - pP[1], pP[1] - pBox.ymax()), 0.0);
+    const double z = std::max(std::max(pBox.zmin() - pP[2], pP[2] - pBox.zmax()), 0.0);
+    return x * x + y * y + z * z;
 }
 
 // The nearest point of triangle abc to p, chosen by the region of the triangle's plane that p
@@ -74,71 +113,27 @@ Kernel::Point_3 closestOnTriangle(const Kernel::Point_3& pP, const Kernel::Point
     return pA + (vb / sum) * ab + (vc / sum) * ac;
 }
 
-// A nearest-point search for the tree's traversal: children nearer to the query first, and
-// every box, leaf triangles included, skipped once it lies no nearer than the best point so far.
-// It lives on the stack of one query and allocates nothing.
-class NearestSearch
+// The nearest point so far of one query, on the stack of the query.
+struct Nearest
 {
-public:
-    using Priority = double;
+    Kernel::Point_3 query;
+    double p[3];
+    double bestSquared;
+    Kernel::Point_3 best;
 
-    NearestSearch(const Kernel::Point_3& pQuery, const Traits& pTraits)
-        : mQuery(pQuery)
-        , mTraits(pTraits)
-        , mBestSquared(std::numeric_limits<double>::infinity())
-        , mBest(pQuery)
-    {}
-
-    bool go_further() const { return true; }
-
-    template <typename Node>
-    bool do_intersect(const Kernel::Point_3&, const Node& pNode) const
+    void visit(const FacetPrimitive& pPrimitive)
     {
-        return boxSquared(pNode.bbox()) < mBestSquared;
-    }
-
-    template <typename Node>
-    std::pair<bool, Priority> do_intersect_with_priority(const Kernel::Point_3&, const Node& pNode) const
-    {
-        const double squared = boxSquared(pNode.bbox());
-        return {squared < mBestSquared, -squared};
-    }
-
-    void intersection(const Kernel::Point_3&, const Primitive& pPrimitive)
-    {
-        const Kernel::Triangle_3& triangle = pPrimitive.datum(mTraits.shared_data());
-        const Kernel::Point_3& a = triangle[0];
-        const Kernel::Point_3& b = triangle[1];
-        const Kernel::Point_3& c = triangle[2];
-        // the triangle's own box first: most leaves the traversal reaches end here
-        const double x = gap(mQuery.x(), std::min({a.x(), b.x(), c.x()}), std::max({a.x(), b.x(), c.x()}));
-        const double y = gap(mQuery.y(), std::min({a.y(), b.y(), c.y()}), std::max({a.y(), b.y(), c.y()}));
-        const double z = gap(mQuery.z(), std::min({a.z(), b.z(), c.z()}), std::max({a.z(), b.z(), c.z()}));
-        if (x * x + y * y + z * z >= mBestSquared) return;
-        const Kernel::Point_3 closest = closestOnTriangle(mQuery, a, b, c);
-        const double squared = CGAL::squared_distance(closest, mQuery);
-        if (squared < mBestSquared)
+        const Facet& facet = pPrimitive.facet();
+        const double height = facet.normal[0] * p[0] + facet.normal[1] * p[1] + facet.normal[2] * p[2] - facet.offset;
+        if (height * height >= bestSquared) return;
+        const Kernel::Point_3 closest = closestOnTriangle(query, facet.triangle[0], facet.triangle[1], facet.triangle[2]);
+        const double squared = CGAL::squared_distance(closest, query);
+        if (squared < bestSquared)
         {
-            mBestSquared = squared;
-            mBest = closest;
+            bestSquared = squared;
+            best = closest;
         }
     }
-
-    const Kernel::Point_3& best() const { return mBest; }
-
-private:
-    double boxSquared(const CGAL::Bbox_3& pBox) const
-    {
-        const double x = gap(mQuery.x(), pBox.xmin(), pBox.xmax());
-        const double y = gap(mQuery.y(), pBox.ymin(), pBox.ymax());
-        const double z = gap(mQuery.z(), pBox.zmin(), pBox.zmax());
-        return x * x + y * y + z * z;
-    }
-
-    const Kernel::Point_3 mQuery;
-    const Traits& mTraits;
-    double mBestSquared;
-    Kernel::Point_3 mBest;
 };
 
 }
@@ -148,29 +143,129 @@ namespace zor
 namespace geom
 {
 
-// The bounding-box tree over the triangles of one kernel.
+// The bounding-box tree over the triangles of one kernel, searched by a walk of our own over
+// its nodes: the nearer child first, the other kept with its box distance on a fixed stack and
+// skipped when it comes up once the best point so far is no farther than its box. Nothing is
+// allocated per query.
 class MeshTree
 {
 public:
     explicit MeshTree(const MeshKernel& pKernel)
-        : mTree(faces(pKernel).first, faces(pKernel).second, pKernel, VertexPointMap{&pKernel})
     {
+        std::size_t id = 0;
+        for (const OpenMesh::FaceHandle face : pKernel.faces())
+        {
+            mTree.insert(FacetPrimitive(facetOf(pKernel, face), id++));
+        }
         mTree.build();
+        if (mTree.size() > 1) mRoot = mTree.root_node();
     }
 
     // the nearest surface point to pPoint (three components) into pResult
     void closest(const float* pPoint, float* pResult) const
     {
-        const Kernel::Point_3 query(pPoint[0], pPoint[1], pPoint[2]);
-        NearestSearch search(query, mTree.traits());
-        mTree.traversal_with_priority(query, search);
-        pResult[0] = static_cast<float>(search.best().x());
-        pResult[1] = static_cast<float>(search.best().y());
-        pResult[2] = static_cast<float>(search.best().z());
+        Nearest nearest{Kernel::Point_3(pPoint[0], pPoint[1], pPoint[2]), {pPoint[0], pPoint[1], pPoint[2]}, std::numeric_limits<double>::infinity(), Kernel::Point_3(pPoint[0], pPoint[1], pPoint[2])};
+        if (mRoot == nullptr)
+        {
+            // a single triangle: the tree has no nodes, its own traversal visits the primitive
+            Single single{nearest};
+            mTree.traversal(nearest.query, single);
+        }
+        else
+        {
+            search(nearest);
+        }
+        pResult[0] = static_cast<float>(nearest.best.x());
+        pResult[1] = static_cast<float>(nearest.best.y());
+        pResult[2] = static_cast<float>(nearest.best.z());
     }
 
 private:
+    // A node of the tree holds two primitives, a primitive and a node of two, or two nodes that
+    // split its count into half and the rest (the tree's own layout).
+    void search(Nearest& pNearest) const
+    {
+        struct Pending
+        {
+            const Node* node;
+            std::size_t count;
+            double squared;
+        };
+        // one entry per level at most, and the depth is the binary logarithm of the count
+        std::array<Pending, 64> stack;
+        std::size_t top = 0;
+        const Node* node = mRoot;
+        std::size_t count = mTree.size();
+        for (;;)
+        {
+            if (count == 2)
+            {
+                pNearest.visit(node->left_data());
+                pNearest.visit(node->right_data());
+            }
+            else if (count == 3)
+            {
+                pNearest.visit(node->left_data());
+                const Node& right = node->right_child();
+                if (boxSquared(pNearest.p, right.bbox()) < pNearest.bestSquared)
+                {
+                    pNearest.visit(right.left_data());
+                    pNearest.visit(right.right_data());
+                }
+            }
+            else
+            {
+                const Node* left = &node->left_child();
+                const Node* right = &node->right_child();
+                std::size_t leftCount = count / 2;
+                std::size_t rightCount = count - leftCount;
+                double leftSquared = boxSquared(pNearest.p, left->bbox());
+                double rightSquared = boxSquared(pNearest.p, right->bbox());
+                if (rightSquared < leftSquared)
+                {
+                    std::swap(left, right);
+                    std::swap(leftCount, rightCount);
+                    std::swap(leftSquared, rightSquared);
+                }
+                // left is now the nearer one
+                if (leftSquared < pNearest.bestSquared)
+                {
+                    if (rightSquared < pNearest.bestSquared) stack[top++] = Pending{right, rightCount, rightSquared};
+                    node = left;
+                    count = leftCount;
+                    continue;
+                }
+            }
+            // the next kept node still nearer than the best point, if any
+            for (;;)
+            {
+                if (top == 0) return;
+                const Pending& pending = stack[--top];
+                if (pending.squared < pNearest.bestSquared)
+                {
+                    node = pending.node;
+                    count = pending.count;
+                    break;
+                }
+            }
+        }
+    }
+
+    // the tree's own traversal rules, for a tree of one primitive
+    struct Single
+    {
+        Nearest& nearest;
+        bool go_further() const { return true; }
+        template <typename Any>
+        bool do_intersect(const Kernel::Point_3&, const Any&) const
+        {
+            return true;
+        }
+        void intersection(const Kernel::Point_3&, const FacetPrimitive& pPrimitive) { nearest.visit(pPrimitive); }
+    };
+
     Tree mTree;
+    const Node* mRoot = nullptr;
 };
 
 }

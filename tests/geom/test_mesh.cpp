@@ -191,6 +191,39 @@ TEST(MeshTest, RefusedInput)
     }
 }
 
+namespace
+{
+
+// Random points in twice the mesh's extent, every fifth near a vertex where many triangles meet:
+// the tree's answer is as near as the brute force's (within float rounding of the coordinates)
+// and lies on the surface.
+void expectTreeAgreesWithBruteForce(const Mesh& pMesh, float pExtent, std::mt19937& pRandom, int pRound)
+{
+    const auto triangles = zortest::triangles(pMesh.kernel());
+    std::uniform_real_distribution<float> coordinate(-2 * pExtent, 2 * pExtent);
+    Vector<float> point(3);
+    Vector<float> result(3);
+    for (int query = 0; query < 300; ++query)
+    {
+        for (unsigned int d = 0; d < 3; ++d) point[d] = coordinate(pRandom);
+        if (query % 5 == 0)
+        {
+            const MeshKernel::Point& p = pMesh.kernel().point(OpenMesh::VertexHandle(query % int(pMesh.kernel().n_vertices())));
+            for (unsigned int d = 0; d < 3; ++d) point[d] = p[d] + coordinate(pRandom) * 1e-3f;
+        }
+        const float found = pMesh.closestPoint(point, result);
+        zortest::Point3 nearest{};
+        const double expected = std::sqrt(zortest::bruteForceClosest(triangles, {point[0], point[1], point[2]}, nearest));
+        const double tolerance = 4e-6 * pExtent;
+        ASSERT_NEAR(found, expected, tolerance) << "round " << pRound << " query " << query;
+        zortest::Point3 onSurface{};
+        ASSERT_NEAR(std::sqrt(zortest::bruteForceClosest(triangles, {result[0], result[1], result[2]}, onSurface)), 0.0, tolerance);
+        ASSERT_NEAR(distance(result, {point[0], point[1], point[2]}), expected, tolerance);
+    }
+}
+
+}
+
 TEST(MeshTest, TreeAgreesWithBruteForceOnRandomMeshes)
 {
     std::mt19937 random(13);
@@ -200,30 +233,14 @@ TEST(MeshTest, TreeAgreesWithBruteForceOnRandomMeshes)
         const bool sphere = round % 3 == 0;
         const float extent = round % 2 == 0 ? 1.0f : 50.0f;
         const Mesh mesh(sphere ? zortest::sphere(round / 3, extent) : soup(random, 1 + round * round * 3, extent));
-        const auto triangles = zortest::triangles(mesh.kernel());
-        std::uniform_real_distribution<float> coordinate(-2 * extent, 2 * extent);
-        Vector<float> point(3);
-        Vector<float> result(3);
-        for (int query = 0; query < 300; ++query)
-        {
-            for (unsigned int d = 0; d < 3; ++d) point[d] = coordinate(random);
-            if (query % 5 == 0)
-            {
-                // near a vertex, where many triangles meet
-                const MeshKernel::Point& p = mesh.kernel().point(OpenMesh::VertexHandle(query % int(mesh.kernel().n_vertices())));
-                for (unsigned int d = 0; d < 3; ++d) point[d] = p[d] + coordinate(random) * 1e-3f;
-            }
-            const float found = mesh.closestPoint(point, result);
-            zortest::Point3 nearest{};
-            const double expected = std::sqrt(zortest::bruteForceClosest(triangles, {point[0], point[1], point[2]}, nearest));
-            // equal distances within float rounding of the coordinates
-            const double tolerance = 4e-6 * extent;
-            ASSERT_NEAR(found, expected, tolerance) << "round " << round << " query " << query;
-            // and the answer lies on the surface
-            zortest::Point3 onSurface{};
-            ASSERT_NEAR(std::sqrt(zortest::bruteForceClosest(triangles, {result[0], result[1], result[2]}, onSurface)), 0.0, tolerance);
-            ASSERT_NEAR(distance(result, {point[0], point[1], point[2]}), expected, tolerance);
-        }
+        expectTreeAgreesWithBruteForce(mesh, extent, random, round);
+    }
+    // one, two and three triangles: a tree without nodes, one node of two, a triangle beside a
+    // node of two
+    for (int count = 1; count <= 3; ++count)
+    {
+        const Mesh mesh(soup(random, count, 1.0f));
+        expectTreeAgreesWithBruteForce(mesh, 1.0f, random, 100 + count);
     }
 }
 
