@@ -47,6 +47,7 @@ void KDTreeAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
 {
     const unsigned int dimension = dim();
     const std::size_t count = static_cast<std::size_t>(pObjects.size());
+    mTreeProxies.assign(pObjects.constBegin(), pObjects.constEnd());
     mTreeObjects.resize(count);
     mTreePositions.resize(count);
     float* points = mTree->points(count);
@@ -78,50 +79,86 @@ void spatialOrder(const QVector<SpaceProxyObject*>& pObjects, unsigned int pDim,
 
 void KDTreeAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
 {
+    const qsizetype count = pObjects.size();
+    if (count < sSpatialOrderThreshold || mTreeObjects.empty() || !gatherPlain(pObjects))
+    {
+        for (SpaceProxyObject* proxyObject : pObjects)
+        {
+            proxyObject->removeNeighbors();
+            if (mTreeObjects.empty()) continue;
+            search(proxyObject->neighborGroup()->neighborGroupAlg(), proxyObject->spaceObject(), proxyObject->position().values());
+        }
+        return;
+    }
+
     // A plain policy touches nothing but its own list, so while every member has one, the order
     // in which they are served is not seen; serving neighbours one after the other keeps the
-    // tree, the points and their objects in the caches.
-    bool plain = pObjects.size() >= sSpatialOrderThreshold && !mTreeObjects.empty();
-    for (qsizetype i = 0; plain && i < pObjects.size(); ++i)
-    {
-        const NeighborGroupAlg* policy = pObjects[i]->neighborGroup()->neighborGroupAlg();
-        plain = policy != nullptr && policy->plainMeasure();
-    }
-    if (plain) spatialOrder(pObjects, dim(), mQueryOrder);
-    else mQueryOrder.clear();
-
-    const qsizetype count = pObjects.size();
+    // tree and the points in the caches. The members' own records, which lie in list order, are
+    // read once in that order (gatherPlain, and the lists emptied here), and fetched ahead of
+    // their queries otherwise. Where the members searched are the tree's, the tree's own order
+    // of the points serves, with its copies of their positions.
+    for (const Query& query : mQueries) query.mPolicy->removeNeighbors();
+    const bool treeOrder = static_cast<std::size_t>(count) == mTreeProxies.size() && std::equal(mTreeProxies.begin(), mTreeProxies.end(), pObjects.constBegin());
+    if (!treeOrder) spatialOrder(pObjects, dim(), mQueryOrder);
+    auto listIndex = [&](qsizetype pServed) { return treeOrder ? mTree->listPosition(static_cast<std::size_t>(pServed)) : mQueryOrder[static_cast<std::size_t>(pServed)].second; };
+    // how many queries ahead each record is fetched: the policy, then its group, then its lists
+    const qsizetype ahead[3] = {12, 8, 4};
     for (qsizetype k = 0; k < count; ++k)
     {
-        SpaceProxyObject* proxyObject = pObjects[plain ? static_cast<qsizetype>(mQueryOrder[k].second) : k];
-        proxyObject->removeNeighbors();
-        if (mTreeObjects.empty()) continue;
-
-        const float radius = proxyObject->neighborRadius();
-        const float* position = proxyObject->position().values();
-        mResult.clear();
-        // the policy reads a negative (or undefined) radius as no radius limit
-        if (radius >= 0.0f) mTree->withinRadius(position, radius, mResult);
-        else mTree->all(position, mResult);
-        offer(proxyObject);
+        if (k + ahead[0] < count)
+        {
+            const Query& later = mQueries[listIndex(k + ahead[0])];
+            ZOR_PREFETCH(later.mPolicy);
+            if (!treeOrder) ZOR_PREFETCH(later.mPosition);
+        }
+        if (k + ahead[1] < count) mQueries[listIndex(k + ahead[1])].mPolicy->prefetch(0);
+        if (k + ahead[2] < count) mQueries[listIndex(k + ahead[2])].mPolicy->prefetch(1);
+        const Query& query = mQueries[listIndex(k)];
+        search(query.mPolicy, query.mObject, treeOrder ? mTree->point(static_cast<std::size_t>(k)) : query.mPosition);
     }
 }
 
-void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
+bool KDTreeAlg::gatherPlain(const QVector<SpaceProxyObject*>& pObjects)
+{
+    mQueries.resize(static_cast<std::size_t>(pObjects.size()));
+    for (qsizetype i = 0; i < pObjects.size(); ++i)
+    {
+        SpaceProxyObject* proxy = pObjects[i];
+        NeighborGroupAlg* policy = proxy->neighborGroup()->neighborGroupAlg();
+        if (policy == nullptr || !policy->plainMeasure())
+        {
+            mQueries.clear();
+            return false;
+        }
+        mQueries[static_cast<std::size_t>(i)] = Query{policy, proxy->spaceObject(), proxy->position().values()};
+    }
+    return true;
+}
+
+void KDTreeAlg::search(NeighborGroupAlg* pPolicy, SpaceObject* pObject, const float* pPosition)
+{
+    const float radius = pPolicy->neighborRadius();
+    mResult.clear();
+    // the policy reads a negative (or undefined) radius as no radius limit
+    if (radius >= 0.0f) mTree->withinRadius(pPosition, radius, mResult);
+    else mTree->all(pPosition, mResult);
+    offer(pPolicy, pObject, pPosition);
+}
+
+void KDTreeAlg::offer(NeighborGroupAlg* pPolicy, SpaceObject* pObject, const float* pPosition)
 {
     // a non-replacing list takes at most the count's nearest others (the member itself may be
     // among the hits), so only that many are put in order unless the walk gets further
     const auto begin = mResult.begin();
     const std::size_t size = mResult.size();
-    const int maxCount = pProxyObject->maxNeighborCount();
+    const int maxCount = pPolicy->maxNeighborCount();
     std::size_t sorted = maxCount >= 0 ? std::min(size, static_cast<std::size_t>(maxCount) + 1) : size;
     // a short list is put in order at once: cheaper than a partial sort's heap
     if (size <= 32) sorted = size;
     if (sorted == size) std::sort(begin, mResult.end());
     else std::partial_sort(begin, begin + sorted, mResult.end());
-    NeighborGroupAlg* policy = pProxyObject->neighborGroup()->neighborGroupAlg();
-    const bool plain = policy != nullptr && policy->plainMeasure();
-    const bool bounded = plain && pProxyObject->neighborRadius() >= 0.0f;
+    const bool plain = pPolicy->plainMeasure();
+    const bool bounded = plain && pPolicy->neighborRadius() >= 0.0f;
     if (!plain)
     {
         // such a policy reads each candidate and its position: fetch them all at once
@@ -135,15 +172,13 @@ void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
     // A plain policy is handed the hit's distance and the direction from the tree's copy of the
     // points: the same differences, sum and root as its own measure, without reading the
     // candidate's object. Other policies measure in their own way.
-    const float* own = pProxyObject->position().values();
     const unsigned int dimension = dim();
     if (mDirection.dim() != dimension) mDirection.setDim(dimension);
     float* direction = mDirection.values();
 
-    SpaceObject* object = pProxyObject->spaceObject();
     // hits farther than this are not taken (only the range query's hits are all measured; the
     // hits of an unlimited radius may stand for positions the policy cannot measure)
-    float worst = bounded ? policy->worstDistance() : std::numeric_limits<float>::infinity();
+    float worst = bounded ? pPolicy->worstDistance() : std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < size; ++i)
     {
         // Once the nearest hit left is farther than the worst distance taken, so are all others.
@@ -157,18 +192,19 @@ void KDTreeAlg::offer(SpaceProxyObject* pProxyObject)
         if (mResult[i].distance > worst) break;
         const KDTreeHit& hit = mResult[i];
         SpaceObject* candidate = mPointObjects[hit.point];
-        if (candidate == object) continue;
-        if (pProxyObject->neighborListFull()) break;
+        if (candidate == pObject) continue;
+        // (a plain policy's full list shows in its worst distance already)
+        if (!bounded && pPolicy->full()) break;
         const float distance = hit.distance;
         if (plain && std::isfinite(distance))
         {
             const float* point = mTree->point(hit.point);
-            for (unsigned int d = 0; d < dimension; ++d) direction[d] = point[d] - own[d];
-            if (policy->take(object, candidate, distance, direction) && bounded) worst = policy->worstDistance();
+            for (unsigned int d = 0; d < dimension; ++d) direction[d] = point[d] - pPosition[d];
+            if (pPolicy->take(pObject, candidate, distance, direction) && bounded) worst = pPolicy->worstDistance();
         }
         else
         {
-            pProxyObject->addNeighbor(candidate);
+            pPolicy->createNeighbor(pObject, candidate);
         }
     }
 }

@@ -22,6 +22,7 @@ namespace space
 {
 
 class KDTreeIndex;
+class NeighborGroupAlg;
 class SpaceNeighborRelation;
 class SpaceObject;
 
@@ -62,11 +63,26 @@ public:
     QString info() const;
 
 protected:
+    // the query of one member at a position (its own, or the tree's copy of it)
+    void search(NeighborGroupAlg* pPolicy, SpaceObject* pObject, const float* pPosition);
     // offers the hits of mResult to one member, nearest first, until its list is full
-    void offer(SpaceProxyObject* pProxyObject);
+    void offer(NeighborGroupAlg* pPolicy, SpaceObject* pObject, const float* pPosition);
+    // the members' records into mQueries, in list order; false (and nothing kept) unless every
+    // policy measures plainly
+    bool gatherPlain(const QVector<SpaceProxyObject*>& pObjects);
 
     // points of the visible members of the last structure update, in list order
     std::unique_ptr<KDTreeIndex> mTree;
+    // the structure list itself
+    std::vector<SpaceProxyObject*> mTreeProxies;
+    // what the query of each member of a large list of plain policies needs, in list order
+    struct Query
+    {
+        NeighborGroupAlg* mPolicy;
+        SpaceObject* mObject;
+        const float* mPosition;
+    };
+    std::vector<Query> mQueries;
     // the visible member behind each point of the tree, and where its position lies
     std::vector<SpaceObject*> mTreeObjects;
     std::vector<const float*> mTreePositions;

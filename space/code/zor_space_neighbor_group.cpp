@@ -135,6 +135,21 @@ bool NeighborGroupAlg::insertMeasured(SpaceObject* pObject, SpaceObject* pNeighb
     return true;
 }
 
+void NeighborGroupAlg::prefetch(int pStage) const
+{
+    if (mNeighborGroup == nullptr) return;
+    if (pStage == 0)
+    {
+        ZOR_PREFETCH(mNeighborGroup);
+        ZOR_PREFETCH(mSpareRelations.constData() + (mSpareRelations.isEmpty() ? 0 : mSpareRelations.size() - 1));
+        return;
+    }
+    ZOR_PREFETCH_WRITE(mNeighborGroup->mNeighborRelations.constData());
+    const qsizetype spareCount = mSpareRelations.size();
+    const qsizetype needed = std::min<qsizetype>(spareCount, mMaxNeighborCount < 0 ? 8 : mMaxNeighborCount);
+    for (qsizetype k = spareCount - needed; k < spareCount; ++k) ZOR_PREFETCH_WRITE(mSpareRelations.constData()[k]);
+}
+
 bool NeighborGroupAlg::beginChoice()
 {
     mChoosing = mMaxNeighborCount > 0 && mReplaceNeighborMode && mNeighborGroup != nullptr && mNeighborGroup->mNeighborRelations.isEmpty();

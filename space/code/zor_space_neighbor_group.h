@@ -73,6 +73,11 @@ public:
     // stands in the list; a false result leaves the list as it was.
     bool take(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection);
 
+    // Fetches ahead what take() will read and write, for a search that knows which policy comes
+    // next: stage 0 the group and the spare list (reads only the policy), stage 1 the list's
+    // contents and the spare relations to be refilled (reads what stage 0 fetched).
+    void prefetch(int pStage) const;
+
     // A replacing list that starts empty takes in many candidates that nearer ones push out
     // again. Between beginChoice() (true when the list is such a list) and endChoice() the
     // candidates are kept as (distance, neighbour, position) only, by the same rule, and

@@ -298,5 +298,7 @@ INSTANTIATE_TEST_SUITE_P(RandomSets, KDTreeOracle,
                                            OracleCase{"noRadius", 3, 200, -1.0f, 7, false, false, false},
                                            OracleCase{"single", 3, 1, 0.5f, -1, false, false, false},
                                            OracleCase{"latticeTies", 2, 300, 1.5f, 3, false, true, false},
-                                           OracleCase{"latticeCube", 3, 400, 1.0f, 5, false, true, true}),
+                                           OracleCase{"latticeCube", 3, 400, 1.0f, 5, false, true, true},
+                                           // enough members to be served in spatial order
+                                           OracleCase{"cubeMany", 3, 5000, 0.05f, 6, true, false, false}),
                          [](const ::testing::TestParamInfo<OracleCase>& pInfo) { return std::string(pInfo.param.name); });
