@@ -9,6 +9,7 @@
 #include "zor_space.h"
 #include "zor_space_neighbor_group.h"
 #include "zor_space_object.h"
+#include "zor_space_prefetch.h"
 #include "zor_space_proxy_object.h"
 
 using namespace zor::space;
@@ -30,19 +31,42 @@ bool finite(const Vector<float>& pPosition)
 
 // a whole number of cells as an index on an axis of pCount cells, clamped to the last cell; a
 // value that is no number stands for cell 0
+// The members further down the list are fetched in stages, each stage reading only what an
+// earlier one fetched: the proxy, then its group and object, then the policy and the list, then
+// the relations and finally their neighbours. A member's data lie scattered in memory; fetched
+// this way the waits overlap.
+void fetchAhead(const QVector<SpaceProxyObject*>& pObjects, qsizetype pAt)
+{
+    const qsizetype count = pObjects.size();
+    SpaceProxyObject* const* proxies = pObjects.constData();
+    if (pAt + 16 < count) ZOR_PREFETCH(proxies[pAt + 16]);
+    if (pAt + 12 < count)
+    {
+        ZOR_PREFETCH(proxies[pAt + 12]->neighborGroup());
+        ZOR_PREFETCH(proxies[pAt + 12]->spaceObject());
+    }
+    if (pAt + 8 < count)
+    {
+        NeighborGroup* group = proxies[pAt + 8]->neighborGroup();
+        ZOR_PREFETCH(group->neighborGroupAlg());
+        ZOR_PREFETCH(group->neighborRelations().constData());
+        ZOR_PREFETCH(proxies[pAt + 8]->spaceObject()->position().values());
+    }
+    if (pAt + 4 < count)
+    {
+        for (const SpaceNeighborRelation* relation : proxies[pAt + 4]->neighborGroup()->neighborRelations()) ZOR_PREFETCH(relation);
+    }
+    if (pAt + 2 < count)
+    {
+        for (const SpaceNeighborRelation* relation : proxies[pAt + 2]->neighborGroup()->neighborRelations()) ZOR_PREFETCH(relation->neighbor());
+    }
+}
+
 unsigned int clampedCell(double pCell, unsigned int pCount)
 {
     if (!(pCell >= 0.0)) return 0;
     if (pCell >= static_cast<double>(pCount - 1u)) return pCount - 1u;
     return static_cast<unsigned int>(pCell);
-}
-
-// the length as the vectors measure it: squares summed in float, the root taken in double
-float valueLength(const float* pValue, unsigned int pDim)
-{
-    float squared = 0.0f;
-    for (unsigned int c = 0; c < pDim; ++c) squared += pValue[c] * pValue[c];
-    return static_cast<float>(std::sqrt(static_cast<double>(squared)));
 }
 
 }
@@ -129,8 +153,13 @@ void GridAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
             mValue.set(0.0f);
             mGrid->setValues(mValue);
         }
-        for (SpaceProxyObject* proxy : pObjects)
+        for (qsizetype at = 0; at < pObjects.size(); ++at)
         {
+            fetchAhead(pObjects, at);
+            // the grid points written a few members ahead: first the pointer, then the point
+            if (at + 3 < pObjects.size()) fetchPoints(pObjects.at(at + 3), false);
+            if (at + 1 < pObjects.size()) fetchPoints(pObjects.at(at + 1), true);
+            SpaceProxyObject* proxy = pObjects.at(at);
             if (proxy->canHaveNeighbors() == false || finite(proxy->position()) == false) continue;
             for (SpaceNeighborRelation* relation : proxy->neighborGroup()->neighborRelations())
             {
@@ -169,12 +198,15 @@ void GridAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
 
 void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
 {
-    for (SpaceProxyObject* proxy : pObjects)
+    for (qsizetype at = 0; at < pObjects.size(); ++at)
     {
-        if (proxy->canHaveNeighbors()) proxy->removeNeighbors();
+        fetchAhead(pObjects, at);
+        if (pObjects.at(at)->canHaveNeighbors()) pObjects.at(at)->removeNeighbors();
     }
     dropStaleRelations(pObjects);
-    qDeleteAll(mGridObjects);
+    // last made first: the allocator hands the same blocks back in the order they are made again,
+    // so the objects keep the order of the members in memory
+    for (qsizetype i = mGridObjects.size() - 1; i >= 0; --i) delete mGridObjects.at(i);
     mGridObjects.clear();
     mOffered.clear();
 
@@ -224,8 +256,13 @@ void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
     const float* boxMax = mMaxPos.values();
     try
     {
-        for (SpaceProxyObject* proxy : pObjects)
+        for (qsizetype at = 0; at < pObjects.size(); ++at)
         {
+            fetchAhead(pObjects, at);
+            // the grid point at a member a few members ahead: first the pointer, then the point
+            if (at + 3 < pObjects.size()) fetchPoint(pObjects.at(at + 3)->position(), false);
+            if (at + 1 < pObjects.size()) fetchPoint(pObjects.at(at + 1)->position(), true);
+            SpaceProxyObject* proxy = pObjects.at(at);
             if (proxy->canHaveNeighbors() == false) continue;
             const float* position = proxy->position().values();
             bool inside = true;
@@ -285,6 +322,25 @@ void GridAlg::dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects)
             if (group->neighborGroupAlg() != nullptr) group->removeNeighbor(static_cast<unsigned int>(i));
             else delete relations.takeAt(i);
         }
+    }
+}
+
+void GridAlg::fetchPoint(const Vector<float>& pPosition, bool pPoint) const
+{
+    unsigned int index = 0;
+    mGrid->position2index(pPosition, index);
+    Vector<float>* const* vectors = mGrid->vectorField().vectors();
+    if (index >= mGrid->vectorField().vectorCount()) return;
+    if (pPoint) ZOR_PREFETCH(vectors[index]);
+    else ZOR_PREFETCH(vectors + index);
+}
+
+void GridAlg::fetchPoints(SpaceProxyObject* pProxy, bool pPoint) const
+{
+    if (mUpdateMode != GridUpdateSetCells && mUpdateMode != GridUpdateAddCells) return;
+    for (const SpaceNeighborRelation* relation : pProxy->neighborGroup()->neighborRelations())
+    {
+        if (relation->neighbor() != nullptr) fetchPoint(relation->neighbor()->position(), pPoint);
     }
 }
 
@@ -490,8 +546,16 @@ void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
     std::size_t filled = 0;
     std::size_t weakest = 0;
     Vector<float>* const* vectors = mGrid->vectorField().vectors();
+    // below this squared length a value is shorter than the weakest kept one, whatever the
+    // rounding of the root: its length need not be taken
+    double clearlyShorter = -1.0;
     walkBox([&](unsigned int pIndex, const unsigned int*) {
-        const float length = valueLength(vectors[pIndex]->values(), valueDim);
+        const float* stored = vectors[pIndex]->values();
+        float squared = 0.0f;
+        for (unsigned int c = 0; c < valueDim; ++c) squared += stored[c] * stored[c];
+        if (static_cast<double>(squared) < clearlyShorter) return;
+        // the length as the vectors measure it: squares summed in float, the root in double
+        const float length = static_cast<float>(std::sqrt(static_cast<double>(squared)));
         if (filled < slotCount)
         {
             kept[filled] = Slot{pIndex, length, static_cast<unsigned int>(filled)};
@@ -517,6 +581,10 @@ void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
                 weakest = s;
             }
         }
+        // a root rounded to float is off by at most 2^-24 of itself: a square below the weakest
+        // one's by 2^-20 of it has a length below the weakest length
+        const double weakestLength = static_cast<double>(kept[weakest].mLength);
+        clearlyShorter = std::isfinite(weakestLength) ? weakestLength * weakestLength * (1.0 - 0x1p-20) * (1.0 - 0x1p-20) : -1.0;
     });
 
     // longest first, equal lengths in slot order

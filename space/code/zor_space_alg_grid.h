@@ -108,6 +108,10 @@ protected:
     // takes the relations to the grid-point objects of the last update out of the members that
     // were offered them and are not searched now
     void dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects);
+    // fetches the grid point at or below a position: its pointer, or (pPoint) the point itself
+    void fetchPoint(const zor::math::Vector<float>& pPosition, bool pPoint) const;
+    // the same for the neighbours of a member's relations, in the modes that write single points
+    void fetchPoints(SpaceProxyObject* pProxy, bool pPoint) const;
     void makeNeighbors(SpaceProxyObject* pProxy);
     void cellNeighbor(SpaceProxyObject* pProxy);
     void interpolatedNeighbor(SpaceProxyObject* pProxy);
