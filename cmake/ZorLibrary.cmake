@@ -63,6 +63,9 @@ function(zor_install_library target)
       VERSION ${PROJECT_VERSION}
       SOVERSION ${PROJECT_VERSION_MAJOR}
       INSTALL_RPATH "$ORIGIN")
+    # g++ gives exported template statics (Vector<float>::sDim) unique binding, which pins the
+    # library in memory for good; plain weak symbols are shared just the same and let it unload.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   endif()
 
   install(TARGETS ${target} EXPORT ${target}_targets
