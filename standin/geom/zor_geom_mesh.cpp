@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -21,13 +22,16 @@ namespace
 // Plain double arithmetic: the tree only measures distances, it decides no predicate exactly.
 using Kernel = CGAL::Simple_cartesian<double>;
 
-// One triangle of the mesh with its unit normal and the normal's offset: the distance to the
-// triangle's plane is a bound below the distance to the triangle that costs one dot product.
+// One triangle of the mesh with what a query needs of it besides its corners: the unit normal,
+// whose distance to the plane is a bound below the distance to the triangle that costs one dot
+// product, and the dot products of the two edges from the first corner, which leave two dot
+// products per query for the nearest point.
 struct Facet
 {
     Kernel::Triangle_3 triangle;
     double normal[3];
-    double offset;
+    // ab.ab, ab.ac, ac.ac
+    double edgeDots[3];
 };
 
 // A tree primitive that holds its facet: the tree keeps its primitives in its own order, so the
@@ -37,7 +41,7 @@ class FacetPrimitive
 public:
     using Point = Kernel::Point_3;
     using Datum = Kernel::Triangle_3;
-    using Id = std::size_t;
+    using Id = std::uint32_t;
 
     FacetPrimitive(const Facet& pFacet, Id pId)
         : mFacet(pFacet)
@@ -67,14 +71,14 @@ Facet facetOf(const MeshKernel& pKernel, OpenMesh::FaceHandle pFace)
         const MeshKernel::Point& p = pKernel.point(vertex);
         corners[k++] = Kernel::Point_3(p[0], p[1], p[2]);
     }
-    Facet facet{Kernel::Triangle_3(corners[0], corners[1], corners[2]), {0.0, 0.0, 0.0}, 0.0};
-    const Kernel::Vector_3 normal = CGAL::cross_product(corners[1] - corners[0], corners[2] - corners[0]);
+    const Kernel::Vector_3 ab = corners[1] - corners[0], ac = corners[2] - corners[0];
+    Facet facet{Kernel::Triangle_3(corners[0], corners[1], corners[2]), {0.0, 0.0, 0.0}, {ab * ab, ab * ac, ac * ac}};
+    const Kernel::Vector_3 normal = CGAL::cross_product(ab, ac);
     const double length = std::sqrt(normal.squared_length());
     // a triangle without area keeps the zero normal: its bound is 0 and never skips it
     if (length > 0.0 && std::isfinite(length))
     {
         for (int d = 0; d < 3; ++d) facet.normal[d] = normal[d] / length;
-        facet.offset = facet.normal[0] * corners[0].x() + facet.normal[1] * corners[0].y() + facet.normal[2] * corners[0].z();
     }
     return facet;
 }
@@ -88,29 +92,30 @@ inline double boxSquared(const double* pP, const CGAL::Bbox_3& pBox)
     return x * x + y * y + z * z;
 }
 
-// The nearest point of triangle abc to p, chosen by the region of the triangle's plane that p
-// projects into (a corner, an edge, the inside).
-Kernel::Point_3 closestOnTriangle(const Kernel::Point_3& pP, const Kernel::Point_3& pA, const Kernel::Point_3& pB, const Kernel::Point_3& pC)
+// The nearest point of the facet's triangle abc to p, chosen by the region of the triangle's plane
+// that p projects into (a corner, an edge, the inside); ap = p - a. The dot products of p - b and
+// p - c with the edges follow from those of ap and the facet's edge dots.
+Kernel::Point_3 closestOnTriangle(const Facet& pFacet, const Kernel::Vector_3& pAp)
 {
-    const Kernel::Vector_3 ab = pB - pA, ac = pC - pA, ap = pP - pA;
-    const double d1 = ab * ap, d2 = ac * ap;
-    if (d1 <= 0.0 && d2 <= 0.0) return pA;
-    const Kernel::Vector_3 bp = pP - pB;
-    const double d3 = ab * bp, d4 = ac * bp;
-    if (d3 >= 0.0 && d4 <= d3) return pB;
+    const Kernel::Point_3& a = pFacet.triangle[0];
+    const Kernel::Point_3& b = pFacet.triangle[1];
+    const Kernel::Vector_3 ab = b - a, ac = pFacet.triangle[2] - a;
+    const double d1 = ab * pAp, d2 = ac * pAp;
+    if (d1 <= 0.0 && d2 <= 0.0) return a;
+    const double d3 = d1 - pFacet.edgeDots[0], d4 = d2 - pFacet.edgeDots[1];
+    if (d3 >= 0.0 && d4 <= d3) return b;
     const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return pA + (d1 / (d1 - d3)) * ab;
-    const Kernel::Vector_3 cp = pP - pC;
-    const double d5 = ab * cp, d6 = ac * cp;
-    if (d6 >= 0.0 && d5 <= d6) return pC;
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return a + (d1 / (d1 - d3)) * ab;
+    const double d5 = d1 - pFacet.edgeDots[1], d6 = d2 - pFacet.edgeDots[2];
+    if (d6 >= 0.0 && d5 <= d6) return pFacet.triangle[2];
     const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return pA + (d2 / (d2 - d6)) * ac;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return a + (d2 / (d2 - d6)) * ac;
     const double va = d3 * d6 - d5 * d4;
-    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) return pB + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (pC - pB);
+    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (pFacet.triangle[2] - b);
     const double sum = va + vb + vc;
     // a triangle without area that passed every edge test: its corners lie on one point
-    if (!(sum != 0.0)) return pA;
-    return pA + (vb / sum) * ab + (vc / sum) * ac;
+    if (!(sum != 0.0)) return a;
+    return a + (vb / sum) * ab + (vc / sum) * ac;
 }
 
 // The nearest point so far of one query, on the stack of the query.
@@ -124,9 +129,10 @@ struct Nearest
     void visit(const FacetPrimitive& pPrimitive)
     {
         const Facet& facet = pPrimitive.facet();
-        const double height = facet.normal[0] * p[0] + facet.normal[1] * p[1] + facet.normal[2] * p[2] - facet.offset;
+        const Kernel::Vector_3 ap = query - facet.triangle[0];
+        const double height = facet.normal[0] * ap.x() + facet.normal[1] * ap.y() + facet.normal[2] * ap.z();
         if (height * height >= bestSquared) return;
-        const Kernel::Point_3 closest = closestOnTriangle(query, facet.triangle[0], facet.triangle[1], facet.triangle[2]);
+        const Kernel::Point_3 closest = closestOnTriangle(facet, ap);
         const double squared = CGAL::squared_distance(closest, query);
         if (squared < bestSquared)
         {
@@ -152,7 +158,7 @@ class MeshTree
 public:
     explicit MeshTree(const MeshKernel& pKernel)
     {
-        std::size_t id = 0;
+        std::uint32_t id = 0;
         for (const OpenMesh::FaceHandle face : pKernel.faces())
         {
             mTree.insert(FacetPrimitive(facetOf(pKernel, face), id++));
