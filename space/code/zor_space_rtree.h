@@ -16,6 +16,7 @@
 #include "zor_math_vector.h"
 #include "zor_space_alg.h"
 #include "zor_space_export.h"
+#include "zor_space_prefetch.h"
 // the library instantiates the tree for proxies: their visibility decides the instantiation's
 #include "zor_space_proxy_object.h"
 
@@ -209,7 +210,7 @@ protected:
     {
         const char* memory = reinterpret_cast<const char*>(pNode);
         const size_t bytes = sizeof(Node) + 2 * mDim * MAXNODES * sizeof(ElemType);
-        for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(memory + offset);
+        for (size_t offset = 0; offset < bytes; offset += 64) ZOR_PREFETCH(memory + offset);
     }
     ElemTypeReal RectSphericalVolume(const Rect& pRect) const;
     ElemTypeReal CalcRectVolume(const Rect& pRect) const { return RectSphericalVolume(pRect); }
