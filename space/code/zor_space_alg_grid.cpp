@@ -259,9 +259,22 @@ void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
         for (qsizetype at = 0; at < pObjects.size(); ++at)
         {
             fetchAhead(pObjects, at);
-            // the grid point at a member a few members ahead: first the pointer, then the point
-            if (at + 3 < pObjects.size()) fetchPoint(pObjects.at(at + 3)->position(), false);
-            if (at + 1 < pObjects.size()) fetchPoint(pObjects.at(at + 1)->position(), true);
+            // The grid points read a few members ahead: first the pointers, then the points (not
+            // for a grid of other axes, refused below at the first member in the box).
+            const bool fetch = dim() == gridDim;
+            if (fetch && mNeighborMode == GridNeighborStrongest)
+            {
+                if (at + 2 < pObjects.size()) fetchBox(pObjects.at(at + 2), false);
+                mAhead.clear();
+                if (at + 1 < pObjects.size()) fetchBox(pObjects.at(at + 1), true);
+            }
+            else if (fetch)
+            {
+                // the interpolation and the corners read the points around as well
+                const bool around = mNeighborMode == GridNeighborInterpolated || mNeighborMode == GridNeighborCorners;
+                if (at + 3 < pObjects.size()) fetchPoint(pObjects.at(at + 3)->position(), false, around);
+                if (at + 1 < pObjects.size()) fetchPoint(pObjects.at(at + 1)->position(), true, around);
+            }
             SpaceProxyObject* proxy = pObjects.at(at);
             if (proxy->canHaveNeighbors() == false) continue;
             const float* position = proxy->position().values();
@@ -325,14 +338,31 @@ void GridAlg::dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects)
     }
 }
 
-void GridAlg::fetchPoint(const Vector<float>& pPosition, bool pPoint) const
+void GridAlg::fetchPoint(const Vector<float>& pPosition, bool pPoint, bool pAround) const
 {
     unsigned int index = 0;
     mGrid->position2index(pPosition, index);
     Vector<float>* const* vectors = mGrid->vectorField().vectors();
     if (index >= mGrid->vectorField().vectorCount()) return;
-    if (pPoint) ZOR_PREFETCH(vectors[index]);
-    else ZOR_PREFETCH(vectors + index);
+    if (pAround == false || mGrid->gridDim() > 3)
+    {
+        if (pPoint) ZOR_PREFETCH(vectors[index]);
+        else ZOR_PREFETCH(vectors + index);
+        return;
+    }
+    const unsigned int gridDim = mGrid->gridDim();
+    const unsigned int corners = 1u << gridDim;
+    const unsigned int* count = mGrid->subdivisionCount().values();
+    for (unsigned int corner = 0; corner < corners; ++corner)
+    {
+        unsigned int at = index;
+        for (unsigned int d = 0; d < gridDim; ++d)
+        {
+            if (((corner >> d) & 1u) && (index / mStride[d]) % count[d] + 1 < count[d]) at += mStride[d];
+        }
+        if (pPoint) ZOR_PREFETCH(vectors[at]);
+        else ZOR_PREFETCH(vectors + at);
+    }
 }
 
 void GridAlg::fetchPoints(SpaceProxyObject* pProxy, bool pPoint) const
@@ -340,7 +370,7 @@ void GridAlg::fetchPoints(SpaceProxyObject* pProxy, bool pPoint) const
     if (mUpdateMode != GridUpdateSetCells && mUpdateMode != GridUpdateAddCells) return;
     for (const SpaceNeighborRelation* relation : pProxy->neighborGroup()->neighborRelations())
     {
-        if (relation->neighbor() != nullptr) fetchPoint(relation->neighbor()->position(), pPoint);
+        if (relation->neighbor() != nullptr) fetchPoint(relation->neighbor()->position(), pPoint, false);
     }
 }
 
@@ -505,15 +535,12 @@ void GridAlg::centroidNeighbor(SpaceProxyObject* pProxy)
     offer(pProxy, mValue, mDirection.length());
 }
 
-void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
+unsigned long long GridAlg::strongestBox(SpaceProxyObject* pProxy)
 {
     const unsigned int gridDim = mGrid->gridDim();
-    const unsigned int valueDim = mGrid->valueDim();
     const unsigned int* count = mGrid->subdivisionCount().values();
     const float radius = pProxy->neighborRadius();
-    const int maxCount = pProxy->maxNeighborCount();
-    const Vector<float>& position = pProxy->position();
-    mGrid->position2index(position, mCell);
+    mGrid->position2index(pProxy->position(), mCell);
 
     unsigned long long boxCells = 1;
     for (unsigned int d = 0; d < gridDim; ++d)
@@ -536,6 +563,31 @@ void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
         }
         boxCells *= mHigh[d] - mLow[d] + 1u;
     }
+    return boxCells;
+}
+
+void GridAlg::fetchBox(SpaceProxyObject* pProxy, bool pPoint)
+{
+    mAhead.clear();
+    if (pProxy->canHaveNeighbors() == false) return;
+    // a box of a few cells only: a wide one would pass the whole grid through the cache
+    if (strongestBox(pProxy) > sFetchedCells) return;
+    Vector<float>* const* vectors = mGrid->vectorField().vectors();
+    // the points themselves are fetched one by one while the member before walks its box, so
+    // that the fetches keep pace with the walk instead of coming all at once
+    walkBox([&](unsigned int pIndex, const unsigned int*) {
+        if (pPoint) mAhead.push_back(pIndex);
+        else ZOR_PREFETCH(vectors + pIndex);
+    });
+}
+
+void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
+{
+    const unsigned int gridDim = mGrid->gridDim();
+    const unsigned int valueDim = mGrid->valueDim();
+    const int maxCount = pProxy->maxNeighborCount();
+    const Vector<float>& position = pProxy->position();
+    const unsigned long long boxCells = strongestBox(pProxy);
     const std::size_t slotCount = maxCount < 0 ? static_cast<std::size_t>(boxCells) : static_cast<std::size_t>(std::min<unsigned long long>(static_cast<unsigned long long>(maxCount), boxCells));
     if (slotCount == 0) return;
     if (mSlots.size() < slotCount) mSlots.resize(slotCount);
@@ -549,7 +601,11 @@ void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
     // below this squared length a value is shorter than the weakest kept one, whatever the
     // rounding of the root: its length need not be taken
     double clearlyShorter = -1.0;
+    const unsigned int* ahead = mAhead.data();
+    const std::size_t aheadCount = mAhead.size();
+    std::size_t fetched = 0;
     walkBox([&](unsigned int pIndex, const unsigned int*) {
+        if (fetched < aheadCount) ZOR_PREFETCH(vectors[ahead[fetched++]]);
         const float* stored = vectors[pIndex]->values();
         float squared = 0.0f;
         for (unsigned int c = 0; c < valueDim; ++c) squared += stored[c] * stored[c];
@@ -587,6 +643,7 @@ void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
         clearlyShorter = std::isfinite(weakestLength) ? weakestLength * weakestLength * (1.0 - 0x1p-20) * (1.0 - 0x1p-20) : -1.0;
     });
 
+    for (; fetched < aheadCount; ++fetched) ZOR_PREFETCH(vectors[ahead[fetched]]);
     // longest first, equal lengths in slot order
     std::sort(kept, kept + filled, [](const Slot& pA, const Slot& pB) {
         return pA.mLength > pB.mLength || (pA.mLength == pB.mLength && pA.mSlot < pB.mSlot);

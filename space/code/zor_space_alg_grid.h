@@ -108,10 +108,16 @@ protected:
     // takes the relations to the grid-point objects of the last update out of the members that
     // were offered them and are not searched now
     void dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects);
-    // fetches the grid point at or below a position: its pointer, or (pPoint) the point itself
-    void fetchPoint(const zor::math::Vector<float>& pPosition, bool pPoint) const;
+    // fetches the grid point at or below a position (pAround: and the points of its cell on
+    // grids of up to three axes): the pointers, or (pPoint) the points themselves
+    void fetchPoint(const zor::math::Vector<float>& pPosition, bool pPoint, bool pAround) const;
     // the same for the neighbours of a member's relations, in the modes that write single points
     void fetchPoints(SpaceProxyObject* pProxy, bool pPoint) const;
+    // the strongest-cells box of a member into mLow and mHigh; its number of cells
+    unsigned long long strongestBox(SpaceProxyObject* pProxy);
+    // fetches the pointers of a member's strongest-cells box, or (pPoint) lists its cells in
+    // mAhead for the walk of the member before to fetch
+    void fetchBox(SpaceProxyObject* pProxy, bool pPoint);
     void makeNeighbors(SpaceProxyObject* pProxy);
     void cellNeighbor(SpaceProxyObject* pProxy);
     void interpolatedNeighbor(SpaceProxyObject* pProxy);
@@ -123,6 +129,9 @@ protected:
     // calls pVisit(linear index, per-axis index) for every cell of the box in linear order
     template <class Visit>
     void walkBox(Visit pVisit);
+
+    // largest box whose cells are fetched ahead
+    static constexpr unsigned long long sFetchedCells = 1024;
 
     SpaceGrid* mGrid;
     bool mGridOwner;
@@ -139,6 +148,7 @@ protected:
     std::vector<unsigned int> mLow;
     std::vector<unsigned int> mHigh;
     std::vector<unsigned int> mCounter;
+    std::vector<unsigned int> mAhead;
     std::vector<float> mScale;
     std::vector<float> mStep;
     zor::math::Vector<float> mValue;
