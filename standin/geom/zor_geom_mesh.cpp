@@ -197,8 +197,9 @@ private:
             std::size_t count;
             double squared;
         };
-        // one entry per level at most, and the depth is the binary logarithm of the count
-        std::array<Pending, 64> stack;
+        // one entry per level at most, and the depth is the binary logarithm of the count; one
+        // more for the entry written before it is known to be kept
+        std::array<Pending, 65> stack;
         std::size_t top = 0;
         const Node* node = mRoot;
         std::size_t count = mTree.size();
@@ -223,22 +224,21 @@ private:
             {
                 const Node* left = &node->left_child();
                 const Node* right = &node->right_child();
-                std::size_t leftCount = count / 2;
-                std::size_t rightCount = count - leftCount;
-                double leftSquared = boxSquared(pNearest.p, left->bbox());
-                double rightSquared = boxSquared(pNearest.p, right->bbox());
-                if (rightSquared < leftSquared)
+                const std::size_t leftCount = count / 2;
+                const std::size_t rightCount = count - leftCount;
+                const double leftSquared = boxSquared(pNearest.p, left->bbox());
+                const double rightSquared = boxSquared(pNearest.p, right->bbox());
+                // which child is nearer is a coin toss for the branch predictor: selects instead
+                const bool rightFirst = rightSquared < leftSquared;
+                const double nearSquared = rightFirst ? rightSquared : leftSquared;
+                const double farSquared = rightFirst ? leftSquared : rightSquared;
+                // the farther child is written in any case and kept only when it may be nearer
+                stack[top] = Pending{rightFirst ? left : right, rightFirst ? leftCount : rightCount, farSquared};
+                if (nearSquared < pNearest.bestSquared)
                 {
-                    std::swap(left, right);
-                    std::swap(leftCount, rightCount);
-                    std::swap(leftSquared, rightSquared);
-                }
-                // left is now the nearer one
-                if (leftSquared < pNearest.bestSquared)
-                {
-                    if (rightSquared < pNearest.bestSquared) stack[top++] = Pending{right, rightCount, rightSquared};
-                    node = left;
-                    count = leftCount;
+                    top += farSquared < pNearest.bestSquared ? 1 : 0;
+                    node = rightFirst ? right : left;
+                    count = rightFirst ? rightCount : leftCount;
                     continue;
                 }
             }
