@@ -15,6 +15,7 @@
 #include "zor_math_exception.h"
 #include "zor_math_vector.h"
 #include "zor_test_exceptions.h"
+#include "zor_test_vectors.h"
 
 using zor::math::MathException;
 using zor::math::Vector;
@@ -24,28 +25,17 @@ using zortest::typeOf;
 namespace
 {
 
-template <typename T>
-Vector<T> vec(std::initializer_list<T> pValues)
-{
-    return Vector<T>(static_cast<unsigned int>(pValues.size()), pValues.begin());
-}
-
-Vector<float> fvec(std::initializer_list<float> pValues)
-{
-    return vec<float>(pValues);
-}
-
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(Vector, Construction)
 {
     const Vector<float> byDefault;
     EXPECT_EQ(byDefault.dim(), 3u);
-    EXPECT_EQ(byDefault, fvec({0, 0, 0}));
+    EXPECT_EQ(byDefault, vec({0, 0, 0}));
 
-    EXPECT_EQ(Vector<float>(2), fvec({0, 0}));
-    EXPECT_EQ(Vector<float>(2, 1.5f), fvec({1.5f, 1.5f}));
-    EXPECT_EQ(Vector<unsigned int>(3, 7u), vec<unsigned int>({7, 7, 7}));
+    EXPECT_EQ(Vector<float>(2), vec({0, 0}));
+    EXPECT_EQ(Vector<float>(2, 1.5f), vec({1.5f, 1.5f}));
+    EXPECT_EQ(Vector<unsigned int>(3, 7u), uvec({7, 7, 7}));
 
     const Vector<int> empty(0);
     EXPECT_EQ(empty.dim(), 0u);
@@ -54,16 +44,16 @@ TEST(Vector, Construction)
     // a growing container default-builds three-element zero vectors
     QVector<Vector<float>> grown;
     grown.resize(2);
-    EXPECT_EQ(grown[1], fvec({0, 0, 0}));
+    EXPECT_EQ(grown[1], vec({0, 0, 0}));
 }
 
 TEST(Vector, CopiesAreDeep)
 {
-    Vector<float> original = fvec({1, 2, 3});
+    Vector<float> original = vec({1, 2, 3});
     Vector<float> copy(original);
     EXPECT_NE(copy.values(), original.values());
     copy[0] = 9;
-    EXPECT_EQ(original, fvec({1, 2, 3}));
+    EXPECT_EQ(original, vec({1, 2, 3}));
 
     Vector<float> target(3);
     const float* array = target.values();
@@ -78,63 +68,63 @@ TEST(Vector, CopiesAreDeep)
 
 TEST(Vector, SetDimCutsOrAppendsZeros)
 {
-    Vector<float> v = fvec({1, 2, 3});
+    Vector<float> v = vec({1, 2, 3});
     v.setDim(5);
-    EXPECT_EQ(v, fvec({1, 2, 3, 0, 0}));
+    EXPECT_EQ(v, vec({1, 2, 3, 0, 0}));
     v.setDim(2);
-    EXPECT_EQ(v, fvec({1, 2}));
+    EXPECT_EQ(v, vec({1, 2}));
     v.setDim(0);
     EXPECT_EQ(v.dim(), 0u);
     EXPECT_NE(v.values(), nullptr);
 
-    Vector<float> same = fvec({1, 2, 3});
+    Vector<float> same = vec({1, 2, 3});
     const float* array = same.values();
     same.setDim(3);
     EXPECT_EQ(same.values(), array);
-    EXPECT_EQ(same, fvec({1, 2, 3}));
+    EXPECT_EQ(same, vec({1, 2, 3}));
 }
 
 TEST(Vector, ScalarArithmetic)
 {
-    Vector<float> v = fvec({1, 2, 4});
-    EXPECT_EQ(v + 1.0f, fvec({2, 3, 5}));
-    EXPECT_EQ(v - 1.0f, fvec({0, 1, 3}));
-    EXPECT_EQ(v * 2.0f, fvec({2, 4, 8}));
-    EXPECT_EQ(v, fvec({1, 2, 4}));
+    Vector<float> v = vec({1, 2, 4});
+    EXPECT_EQ(v + 1.0f, vec({2, 3, 5}));
+    EXPECT_EQ(v - 1.0f, vec({0, 1, 3}));
+    EXPECT_EQ(v * 2.0f, vec({2, 4, 8}));
+    EXPECT_EQ(v, vec({1, 2, 4}));
 
     (v /= 2.0f) += 1.0f;
-    EXPECT_EQ(v, fvec({1.5f, 2, 3}));
+    EXPECT_EQ(v, vec({1.5f, 2, 3}));
     (v -= 1.0f) *= 4.0f;
-    EXPECT_EQ(v, fvec({2, 4, 8}));
+    EXPECT_EQ(v, vec({2, 4, 8}));
 
     v /= 0.0f;
     EXPECT_TRUE(std::isinf(v[0]));
 
-    Vector<unsigned int> u = vec<unsigned int>({1, 2});
-    EXPECT_EQ(u + 3u, vec<unsigned int>({4, 5}));
+    Vector<unsigned int> u = uvec({1, 2});
+    EXPECT_EQ(u + 3u, uvec({4, 5}));
 
     v.set(7.0f);
-    EXPECT_EQ(v, fvec({7, 7, 7}));
+    EXPECT_EQ(v, vec({7, 7, 7}));
     v.reset();
-    EXPECT_EQ(v, fvec({0, 0, 0}));
+    EXPECT_EQ(v, vec({0, 0, 0}));
 }
 
 TEST(Vector, ElementWiseArithmetic)
 {
-    Vector<float> v = fvec({1, 2});
-    v += fvec({10, 20});
-    EXPECT_EQ(v, fvec({11, 22}));
-    v -= fvec({1, 2});
-    EXPECT_EQ(v, fvec({10, 20}));
-    v *= fvec({2, 3});
-    EXPECT_EQ(v, fvec({20, 60}));
+    Vector<float> v = vec({1, 2});
+    v += vec({10, 20});
+    EXPECT_EQ(v, vec({11, 22}));
+    v -= vec({1, 2});
+    EXPECT_EQ(v, vec({10, 20}));
+    v *= vec({2, 3});
+    EXPECT_EQ(v, vec({20, 60}));
 
-    const Vector<float> a = fvec({1, 2});
-    const Vector<float> b = fvec({3, 4});
-    EXPECT_EQ(a * b, fvec({3, 8}));
-    EXPECT_EQ(b - a, fvec({2, 2}));
-    EXPECT_EQ(a, fvec({1, 2}));
-    EXPECT_EQ(b, fvec({3, 4}));
+    const Vector<float> a = vec({1, 2});
+    const Vector<float> b = vec({3, 4});
+    EXPECT_EQ(a * b, vec({3, 8}));
+    EXPECT_EQ(b - a, vec({2, 2}));
+    EXPECT_EQ(a, vec({1, 2}));
+    EXPECT_EQ(b, vec({3, 4}));
 
     Vector<float> target(2);
     target.set(b);
@@ -151,14 +141,14 @@ TEST(Vector, ComparisonsHoldAtEveryIndex)
         bool less, greater, lessEqual, greaterEqual, equal;
     };
     const Case cases[] = {
-        {"below everywhere", fvec({1, 2}), fvec({2, 3}), true, false, true, false, false},
-        {"equal at one index", fvec({1, 3}), fvec({2, 3}), false, false, true, false, false},
-        {"above everywhere", fvec({2, 3}), fvec({1, 2}), false, true, false, true, false},
-        {"mixed", fvec({2, 1}), fvec({1, 2}), false, false, false, false, false},
-        {"equal", fvec({1, 2}), fvec({1, 2}), false, false, true, true, true},
+        {"below everywhere", vec({1, 2}), vec({2, 3}), true, false, true, false, false},
+        {"equal at one index", vec({1, 3}), vec({2, 3}), false, false, true, false, false},
+        {"above everywhere", vec({2, 3}), vec({1, 2}), false, true, false, true, false},
+        {"mixed", vec({2, 1}), vec({1, 2}), false, false, false, false, false},
+        {"equal", vec({1, 2}), vec({1, 2}), false, false, true, true, true},
         {"empty", Vector<float>(0), Vector<float>(0), true, true, true, true, true},
         // no ordered comparison with NaN holds, so a NaN index stops none of the relations
-        {"NaN", fvec({kNaN, 1}), fvec({0, 2}), true, false, true, false, false},
+        {"NaN", vec({kNaN, 1}), vec({0, 2}), true, false, true, false, false},
     };
     for (const Case& c : cases)
     {
@@ -170,24 +160,24 @@ TEST(Vector, ComparisonsHoldAtEveryIndex)
         EXPECT_EQ(c.a != c.b, !c.equal) << c.name;
     }
 
-    const Vector<float> withNaN = fvec({1, kNaN});
+    const Vector<float> withNaN = vec({1, kNaN});
     EXPECT_TRUE(withNaN != withNaN);
-    EXPECT_TRUE(withNaN > fvec({0, 5}));
+    EXPECT_TRUE(withNaN > vec({0, 5}));
 
-    EXPECT_TRUE(fvec({1, 2}) < 3.0f);
-    EXPECT_FALSE(fvec({1, 3}) < 3.0f);
-    EXPECT_TRUE(fvec({kNaN, 1}) < 2.0f);
+    EXPECT_TRUE(vec({1, 2}) < 3.0f);
+    EXPECT_FALSE(vec({1, 3}) < 3.0f);
+    EXPECT_TRUE(vec({kNaN, 1}) < 2.0f);
 
     // unsigned vectors use == and the non-strict relations
-    EXPECT_TRUE(vec<unsigned int>({1, 2}) <= vec<unsigned int>({1, 3}));
-    EXPECT_FALSE(vec<unsigned int>({1, 2}) >= vec<unsigned int>({1, 3}));
-    EXPECT_TRUE(vec<unsigned int>({1, 2}) == vec<unsigned int>({1, 2}));
+    EXPECT_TRUE(uvec({1, 2}) <= uvec({1, 3}));
+    EXPECT_FALSE(uvec({1, 2}) >= uvec({1, 3}));
+    EXPECT_TRUE(uvec({1, 2}) == uvec({1, 2}));
 }
 
 TEST(Vector, UnequalDimensionsCompareUnequalWithoutThrowing)
 {
-    const Vector<float> two = fvec({1, 2});
-    const Vector<float> three = fvec({1, 2, 0});
+    const Vector<float> two = vec({1, 2});
+    const Vector<float> three = vec({1, 2, 0});
     EXPECT_FALSE(two == three);
     EXPECT_TRUE(two != three);
     EXPECT_FALSE(Vector<unsigned int>(2) == Vector<unsigned int>(3));
@@ -195,20 +185,20 @@ TEST(Vector, UnequalDimensionsCompareUnequalWithoutThrowing)
 
 TEST(Vector, Conversions)
 {
-    const Vector<unsigned int> fromFloat(fvec({2.9f, -1.5f, kNaN, 5e9f}));
-    EXPECT_EQ(fromFloat, vec<unsigned int>({2, 0, 0, 4294967295u}));
+    const Vector<unsigned int> fromFloat(vec({2.9f, -1.5f, kNaN, 5e9f}));
+    EXPECT_EQ(fromFloat, uvec({2, 0, 0, 4294967295u}));
 
     // from 2^31 up to 2^32 like smaller values; 2^32 and beyond saturate
-    const Vector<unsigned int> large(fvec({2147483648.0f, 4294967040.0f, 4294967296.0f, -0.5f,
+    const Vector<unsigned int> large(vec({2147483648.0f, 4294967040.0f, 4294967296.0f, -0.5f,
                                            std::numeric_limits<float>::infinity(),
                                            -std::numeric_limits<float>::infinity()}));
-    EXPECT_EQ(large, vec<unsigned int>({2147483648u, 4294967040u, 4294967295u, 0, 4294967295u, 0}));
+    EXPECT_EQ(large, uvec({2147483648u, 4294967040u, 4294967295u, 0, 4294967295u, 0}));
 
-    const Vector<unsigned int> fromInt(vec<int>({-1, 0, 5}));
-    EXPECT_EQ(fromInt, vec<unsigned int>({4294967295u, 0, 5}));
-    EXPECT_EQ(Vector<int>(fromInt), vec<int>({-1, 0, 5}));
+    const Vector<unsigned int> fromInt(vectorOf<int>({-1, 0, 5}));
+    EXPECT_EQ(fromInt, uvec({4294967295u, 0, 5}));
+    EXPECT_EQ(Vector<int>(fromInt), vectorOf<int>({-1, 0, 5}));
 
-    const Vector<unsigned long> wide(vec<unsigned int>({4294967295u, 1}));
+    const Vector<unsigned long> wide(uvec({4294967295u, 1}));
     EXPECT_EQ(wide.dim(), 2u);
     EXPECT_EQ(wide.values()[0], 4294967295ul);
     EXPECT_EQ(wide.values()[1], 1ul);
@@ -218,9 +208,9 @@ TEST(Vector, Conversions)
 
 TEST(Vector, Measures)
 {
-    EXPECT_FLOAT_EQ(fvec({3, 4}).length(), 5.0f);
-    EXPECT_FLOAT_EQ(fvec({3, 4}).lengthSquared(), 25.0f);
-    EXPECT_FLOAT_EQ(fvec({1, -2, 4.5f}).sum(), 3.5f);
+    EXPECT_FLOAT_EQ(vec({3, 4}).length(), 5.0f);
+    EXPECT_FLOAT_EQ(vec({3, 4}).lengthSquared(), 25.0f);
+    EXPECT_FLOAT_EQ(vec({1, -2, 4.5f}).sum(), 3.5f);
     const Vector<float> empty(0);
     EXPECT_EQ(empty.length(), 0.0f);
     EXPECT_EQ(empty.lengthSquared(), 0.0f);
@@ -237,13 +227,13 @@ TEST(Vector, TextForm)
     };
     const Case cases[] = {
         {"default", Vector<float>().info(), "[          0          0          0 ]"},
-        {"mixed floats", fvec({1, 2.5f, -3}).info(), "[          1        2.5         -3 ]"},
+        {"mixed floats", vec({1, 2.5f, -3}).info(), "[          1        2.5         -3 ]"},
         {"empty", Vector<float>(0).info(), "[ ]"},
-        {"unsigned", vec<unsigned int>({1, 20}).info(), "[          1         20 ]"},
-        {"five significant digits", fvec({123456, 3.14159265f}).info(), "[ 1.2346e+05     3.1416 ]"},
-        {"small", fvec({0.0001f, 0.00001f}).info(), "[     0.0001      1e-05 ]"},
-        {"wider than the field", vec<unsigned int>({4294967295u}).info(), "[ 4294967295 ]"},
-        {"int", vec<int>({-12345678, 0}).info(), "[  -12345678          0 ]"},
+        {"unsigned", uvec({1, 20}).info(), "[          1         20 ]"},
+        {"five significant digits", vec({123456, 3.14159265f}).info(), "[ 1.2346e+05     3.1416 ]"},
+        {"small", vec({0.0001f, 0.00001f}).info(), "[     0.0001      1e-05 ]"},
+        {"wider than the field", uvec({4294967295u}).info(), "[ 4294967295 ]"},
+        {"int", vectorOf<int>({-12345678, 0}).info(), "[  -12345678          0 ]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, c.expected) << c.name;
@@ -253,17 +243,17 @@ TEST(Vector, StreamWritesTheTextFormAndKeepsStreamSettings)
 {
     std::ostringstream stream;
     stream << std::left << std::setprecision(2) << std::setfill('*');
-    stream << fvec({1, 2.5f}) << "|" << std::setw(4) << 3.14159;
+    stream << vec({1, 2.5f}) << "|" << std::setw(4) << 3.14159;
     EXPECT_EQ(stream.str(), "[          1        2.5 ]|3.1*");
 
     std::ostringstream unsignedStream;
-    unsignedStream << vec<unsigned int>({3});
+    unsignedStream << uvec({3});
     EXPECT_EQ(unsignedStream.str(), "[          3 ]");
 }
 
 TEST(Vector, ElementAccess)
 {
-    Vector<float> v = fvec({1, 2, 3});
+    Vector<float> v = vec({1, 2, 3});
     v[1] = 5;
     EXPECT_EQ(v[1], 5.0f);
     const Vector<float>& view = v;
@@ -284,8 +274,8 @@ TEST(Vector, ErrorsCarryCodeMessageAndFunction)
     };
     const char* const kOut = "ERR_OUT_OF_BOUNDS";
     const char* const kDim = "ERR_DIMENSION_MISMATCH";
-    Vector<float> three = fvec({1, 2, 3});
-    Vector<float> two = fvec({4, 5});
+    Vector<float> three = vec({1, 2, 3});
+    Vector<float> two = vec({4, 5});
     Vector<float> empty(0);
     Vector<unsigned int> uthree(3);
     Vector<unsigned int> utwo(2);
@@ -327,8 +317,8 @@ TEST(Vector, ErrorsCarryCodeMessageAndFunction)
         expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
                                     "zor_math_vector.h");
         // a failed operation leaves both operands as they were
-        EXPECT_EQ(three, fvec({1, 2, 3}));
-        EXPECT_EQ(two, fvec({4, 5}));
+        EXPECT_EQ(three, vec({1, 2, 3}));
+        EXPECT_EQ(two, vec({4, 5}));
         EXPECT_EQ(uthree, Vector<unsigned int>(3));
         EXPECT_EQ(utwo.dim(), 2u);
     }

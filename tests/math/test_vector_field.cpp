@@ -42,12 +42,6 @@ using Field = VectorField<float>;
 using UVec = Vector<unsigned int>;
 using FVec = Vector<float>;
 
-FVec fvec(std::initializer_list<float> pValues)
-{
-    std::vector<float> values(pValues);
-    return FVec(static_cast<unsigned int>(values.size()), values.data());
-}
-
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Every error of the field is raised in its own header.
@@ -62,7 +56,7 @@ Field numberedField(const UVec& pSize)
 {
     Field field(pSize, 2);
     for (unsigned int a = 0; a < field.vectorCount(); ++a)
-        field.set(a, fvec({float(a + 1), float(10 * (a + 1))}));
+        field.set(a, vec({float(a + 1), float(10 * (a + 1))}));
     return field;
 }
 
@@ -165,7 +159,7 @@ TEST(VectorFieldShape, CopyIsDeepAndIndependent)
         EXPECT_NE(copy.vectors()[a], source.vectors()[a]);
 
     const std::vector<FVec> before = snapshot(source);
-    copy.set(5, fvec({-1, -1}));
+    copy.set(5, vec({-1, -1}));
     expectValues(source, before);
 }
 
@@ -287,14 +281,14 @@ TEST(VectorFieldIndex, GivenResultVectorResizedOnlyWhenNeeded)
 TEST(VectorFieldPoint, ReadWriteByBothIndexForms)
 {
     Field field(uvec({4, 3}), 2);
-    field.set(uvec({1, 1}), fvec({5, 6}));
-    EXPECT_TRUE(field.get(5) == fvec({5, 6}));
-    field.add(5, fvec({1, 1}));
-    EXPECT_TRUE(field.get(uvec({1, 1})) == fvec({6, 7}));
-    field.add(uvec({3, 2}), fvec({2, 3}));
-    EXPECT_TRUE(field.get(11) == fvec({2, 3}));
-    field.set(0, fvec({9, 8}));
-    EXPECT_TRUE(field.get(uvec({0, 0})) == fvec({9, 8}));
+    field.set(uvec({1, 1}), vec({5, 6}));
+    EXPECT_TRUE(field.get(5) == vec({5, 6}));
+    field.add(5, vec({1, 1}));
+    EXPECT_TRUE(field.get(uvec({1, 1})) == vec({6, 7}));
+    field.add(uvec({3, 2}), vec({2, 3}));
+    EXPECT_TRUE(field.get(11) == vec({2, 3}));
+    field.set(0, vec({9, 8}));
+    EXPECT_TRUE(field.get(uvec({0, 0})) == vec({9, 8}));
     // reads hand out the stored vector itself
     EXPECT_EQ(&field.get(7), field.vectors()[7]);
     EXPECT_EQ(&field.get(uvec({3, 1})), field.vectors()[7]);
@@ -304,8 +298,8 @@ TEST(VectorFieldPoint, ErrorsAndTheirOrder)
 {
     Field field = numberedField(uvec({4, 3}));
     const std::vector<FVec> before = snapshot(field);
-    const FVec v2 = fvec({1, 1});
-    const FVec v3 = fvec({1, 1, 1});
+    const FVec v2 = vec({1, 1});
+    const FVec v3 = vec({1, 1, 1});
     const QString size = field.size().info();
     struct Case
     {
@@ -355,17 +349,17 @@ TEST(VectorFieldPoint, ErrorsAndTheirOrder)
 TEST(VectorFieldWhole, SetAndAddEveryPoint)
 {
     Field field(uvec({4, 3}), 2);
-    field.set(fvec({7, 8}));
-    field.add(fvec({1, 1}));
+    field.set(vec({7, 8}));
+    field.add(vec({1, 1}));
     for (unsigned int a = 0; a < field.vectorCount(); ++a)
-        EXPECT_TRUE(field.get(a) == fvec({8, 9})) << a;
+        EXPECT_TRUE(field.get(a) == vec({8, 9})) << a;
 
-    expectError([&] { field.set(fvec({1, 2, 3})); }, "ERR_DIMENSION_MISMATCH",
+    expectError([&] { field.set(vec({1, 2, 3})); }, "ERR_DIMENSION_MISMATCH",
                 "value dim 3 does not match field vector dim 2", "set");
-    expectError([&] { field.add(fvec({1})); }, "ERR_DIMENSION_MISMATCH",
+    expectError([&] { field.add(vec({1})); }, "ERR_DIMENSION_MISMATCH",
                 "value dim 1 does not match field vector dim 2", "add");
     for (unsigned int a = 0; a < field.vectorCount(); ++a)
-        EXPECT_TRUE(field.get(a) == fvec({8, 9})) << a;
+        EXPECT_TRUE(field.get(a) == vec({8, 9})) << a;
 }
 
 TEST(VectorFieldWhole, AssignmentCopiesValuesOfTheSameShape)
@@ -374,12 +368,12 @@ TEST(VectorFieldWhole, AssignmentCopiesValuesOfTheSameShape)
     const Field source = numberedField(uvec({4, 3}));
     target = source;
     expectValues(target, snapshot(source));
-    target.set(0, fvec({0, 0}));
-    EXPECT_TRUE(source.get(0) == fvec({1, 10}));
+    target.set(0, vec({0, 0}));
+    EXPECT_TRUE(source.get(0) == vec({1, 10}));
 
     Field& self = target;
     target = self;
-    EXPECT_TRUE(target.get(1) == fvec({2, 20}));
+    EXPECT_TRUE(target.get(1) == vec({2, 20}));
 }
 
 TEST(VectorFieldWhole, AssignmentRefusesAnotherShape)
@@ -415,13 +409,13 @@ TEST(VectorFieldWhole, ElementWiseProduct)
 {
     Field field(uvec({4, 3}), 2);
     Field other(uvec({4, 3}), 2);
-    field.set(fvec({1, 2}));
-    other.set(fvec({3, 4}));
-    other.set(5, fvec({0, -1}));
+    field.set(vec({1, 2}));
+    other.set(vec({3, 4}));
+    other.set(5, vec({0, -1}));
     field *= other;
-    EXPECT_TRUE(field.get(0) == fvec({3, 8}));
-    EXPECT_TRUE(field.get(5) == fvec({0, -2}));
-    EXPECT_TRUE(other.get(0) == fvec({3, 4}));
+    EXPECT_TRUE(field.get(0) == vec({3, 8}));
+    EXPECT_TRUE(field.get(5) == vec({0, -2}));
+    EXPECT_TRUE(other.get(0) == vec({3, 4}));
 }
 
 TEST(VectorFieldWhole, ProductRefusesAnotherShape)
@@ -458,10 +452,10 @@ TEST(VectorFieldDegenerate, FieldWithoutAxesHoldsOnePoint)
     Field field(uvec({}), 2);
     ASSERT_EQ(field.vectorCount(), 1u);
     EXPECT_EQ(field.fieldDim(), 0u);
-    field.set(0, fvec({3, 4}));
+    field.set(0, vec({3, 4}));
     // the empty grid index has no component outside the field: it names the one point
     EXPECT_EQ(field.calcIndex(uvec({})), 0u);
-    EXPECT_TRUE(field.get(uvec({})) == fvec({3, 4}));
+    EXPECT_TRUE(field.get(uvec({})) == vec({3, 4}));
     EXPECT_TRUE(field.calcIndex(0u) == uvec({}));
 }
 
@@ -469,9 +463,9 @@ TEST(VectorFieldDegenerate, FieldWithoutPointsKeepsItsVectorDimension)
 {
     Field field(uvec({0, 3}), 2);
     EXPECT_EQ(field.vectorDim(), 2u);
-    field.set(fvec({1, 2}));
-    field.add(fvec({1, 2}));
-    expectError([&] { field.set(fvec({1, 2, 3})); }, "ERR_DIMENSION_MISMATCH",
+    field.set(vec({1, 2}));
+    field.add(vec({1, 2}));
+    expectError([&] { field.set(vec({1, 2, 3})); }, "ERR_DIMENSION_MISMATCH",
                 "value dim 3 does not match field vector dim 2", "set");
     expectError([&] { field.get(0); }, "ERR_OUT_OF_BOUNDS", "index out of bounds: max index 4294967295 supplied index 0",
                 "get");
@@ -518,22 +512,22 @@ TEST(VectorFieldInterpolation, WorkedExamples)
         std::vector<Weight> weights;
     };
     const Case cases[] = {
-        {uvec({5}), fvec({1.25f}), {{1, 0.75f}, {2, 0.25f}}},
-        {uvec({5}), fvec({3.75f}), {{3, 0.25f}, {4, 0.75f}}},
-        {uvec({5}), fvec({0.0f}), {{0, 1.0f}}},
-        {uvec({5}), fvec({2.0f}), {{2, 1.0f}}},
+        {uvec({5}), vec({1.25f}), {{1, 0.75f}, {2, 0.25f}}},
+        {uvec({5}), vec({3.75f}), {{3, 0.25f}, {4, 0.75f}}},
+        {uvec({5}), vec({0.0f}), {{0, 1.0f}}},
+        {uvec({5}), vec({2.0f}), {{2, 1.0f}}},
         // the last point of an axis can be read
-        {uvec({5}), fvec({4.0f}), {{4, 1.0f}}},
-        {uvec({4, 3}), fvec({1.25f, 0.5f}), {{1, 0.375f}, {2, 0.125f}, {5, 0.375f}, {6, 0.125f}}},
-        {uvec({4, 3}), fvec({3.0f, 0.5f}), {{3, 0.5f}, {7, 0.5f}}},
-        {uvec({4, 3}), fvec({1.5f, 2.0f}), {{9, 0.5f}, {10, 0.5f}}},
-        {uvec({4, 3}), fvec({3.0f, 2.0f}), {{11, 1.0f}}},
-        {uvec({4, 3, 2}), fvec({0.5f, 1.25f, 0.75f}),
+        {uvec({5}), vec({4.0f}), {{4, 1.0f}}},
+        {uvec({4, 3}), vec({1.25f, 0.5f}), {{1, 0.375f}, {2, 0.125f}, {5, 0.375f}, {6, 0.125f}}},
+        {uvec({4, 3}), vec({3.0f, 0.5f}), {{3, 0.5f}, {7, 0.5f}}},
+        {uvec({4, 3}), vec({1.5f, 2.0f}), {{9, 0.5f}, {10, 0.5f}}},
+        {uvec({4, 3}), vec({3.0f, 2.0f}), {{11, 1.0f}}},
+        {uvec({4, 3, 2}), vec({0.5f, 1.25f, 0.75f}),
          {{4, 0.09375f}, {5, 0.09375f}, {8, 0.03125f}, {9, 0.03125f},
           {16, 0.28125f}, {17, 0.28125f}, {20, 0.09375f}, {21, 0.09375f}}},
         // an axis of a single point: interpolation runs along the others
-        {uvec({1, 5}), fvec({0.0f, 2.5f}), {{2, 0.5f}, {3, 0.5f}}},
-        {uvec({2, 1, 3}), fvec({0.5f, 0.0f, 1.0f}), {{2, 0.5f}, {3, 0.5f}}},
+        {uvec({1, 5}), vec({0.0f, 2.5f}), {{2, 0.5f}, {3, 0.5f}}},
+        {uvec({2, 1, 3}), vec({0.5f, 0.0f, 1.0f}), {{2, 0.5f}, {3, 0.5f}}},
     };
     for (const Case& c : cases)
     {
@@ -546,15 +540,15 @@ TEST(VectorFieldInterpolation, WorkedExamples)
 // point 3): it must not be touched, which a non-finite value there or in the written value shows.
 TEST(VectorFieldInterpolation, CornerBeyondTheLastPointIsSkipped)
 {
-    const FVec position = fvec({3.0f, 0.5f});
+    const FVec position = vec({3.0f, 0.5f});
     Field field = numberedField(uvec({4, 3}));
-    field.set(4, fvec({INFINITY, kNaN}));
+    field.set(4, vec({INFINITY, kNaN}));
     FVec read = field.get(3) * 0.5f;
     read += field.get(7) * 0.5f;
     EXPECT_TRUE(field.get(position) == read) << field.get(position).info().toStdString();
 
     std::vector<FVec> expected = snapshot(field);
-    const FVec v = fvec({INFINITY, 2.0f});
+    const FVec v = vec({INFINITY, 2.0f});
     field.add(position, v);
     expected[3] += v * 0.5f;
     expected[7] += v * 0.5f;
@@ -568,10 +562,10 @@ TEST(VectorFieldInterpolation, CornerBeyondTheLastPointIsSkipped)
 TEST(VectorFieldInterpolation, FieldWithoutAxesReadsItsPoint)
 {
     Field field(uvec({}), 2);
-    field.set(0, fvec({3, 4}));
-    EXPECT_TRUE(field.get(fvec({})) == fvec({3, 4}));
-    field.add(fvec({}), fvec({1, 1}));
-    EXPECT_TRUE(field.get(0) == fvec({4, 5}));
+    field.set(0, vec({3, 4}));
+    EXPECT_TRUE(field.get(vec({})) == vec({3, 4}));
+    field.add(vec({}), vec({1, 1}));
+    EXPECT_TRUE(field.get(0) == vec({4, 5}));
 }
 
 // Multilinear interpolation written out in double precision, as a reference.
@@ -607,7 +601,7 @@ TEST(VectorFieldInterpolation, MatchesReferenceAtRandomPositions)
         SCOPED_TRACE(size.info().toStdString());
         Field field(size, 3);
         for (unsigned int a = 0; a < field.vectorCount(); ++a)
-            field.set(a, fvec({value(rng), value(rng), value(rng)}));
+            field.set(a, vec({value(rng), value(rng), value(rng)}));
         for (int trial = 0; trial < 200; ++trial)
         {
             FVec position(size.dim());
@@ -628,7 +622,7 @@ TEST(VectorFieldInterpolation, MatchesReferenceAtRandomPositions)
 
             // spreading a value gives every point its weight of the value
             Field spread(size, 3);
-            const FVec v = fvec({1.0f, -2.0f, 4.0f});
+            const FVec v = vec({1.0f, -2.0f, 4.0f});
             spread.add(position, v);
             const Field units = unitField(size);
             const FVec weights = units.get(position);
@@ -645,11 +639,11 @@ TEST(VectorFieldInterpolation, ErrorsAndTheirOrder)
 {
     Field line = numberedField(uvec({5}));
     Field plane(uvec({4, 3}), 3);
-    plane.set(fvec({1, 2, 3}));
+    plane.set(vec({1, 2, 3}));
     const std::vector<FVec> lineBefore = snapshot(line);
     const std::vector<FVec> planeBefore = snapshot(plane);
-    const FVec v2 = fvec({1, 1});
-    const FVec v3 = fvec({1, 1, 1});
+    const FVec v2 = vec({1, 1});
+    const FVec v3 = vec({1, 1, 1});
     FVec result2(2, 5.0f);
     FVec result3(3, 5.0f);
     const QString lineSize = line.size().info();
@@ -667,49 +661,49 @@ TEST(VectorFieldInterpolation, ErrorsAndTheirOrder)
     };
     const Case cases[] = {
         // position dimension, in all four operations
-        {"get(pos 3)", [&] { plane.get(fvec({1, 1, 1})); }, "ERR_DIMENSION_MISMATCH",
+        {"get(pos 3)", [&] { plane.get(vec({1, 1, 1})); }, "ERR_DIMENSION_MISMATCH",
          "index dim 3 does not match field dim 2", "get"},
-        {"get(pos 3, result)", [&] { plane.get(fvec({1, 1, 1}), result3); }, "ERR_DIMENSION_MISMATCH",
+        {"get(pos 3, result)", [&] { plane.get(vec({1, 1, 1}), result3); }, "ERR_DIMENSION_MISMATCH",
          "index dim 3 does not match field dim 2", "get"},
-        {"set(pos 3, v2): position first", [&] { plane.set(fvec({1, 1, 1}), v2); }, "ERR_DIMENSION_MISMATCH",
+        {"set(pos 3, v2): position first", [&] { plane.set(vec({1, 1, 1}), v2); }, "ERR_DIMENSION_MISMATCH",
          "index dim 3 does not match field dim 2", "set"},
-        {"add(pos 3, v2): position first", [&] { plane.add(fvec({9, 9, 9}), v2); }, "ERR_DIMENSION_MISMATCH",
+        {"add(pos 3, v2): position first", [&] { plane.add(vec({9, 9, 9}), v2); }, "ERR_DIMENSION_MISMATCH",
          "index dim 3 does not match field dim 2", "add"},
         // value dimension, before the range
-        {"set(v2)", [&] { plane.set(fvec({9, 9}), v2); }, "ERR_DIMENSION_MISMATCH",
+        {"set(v2)", [&] { plane.set(vec({9, 9}), v2); }, "ERR_DIMENSION_MISMATCH",
          "value dim 2 does not match field vector dim 3", "set"},
-        {"add(v2)", [&] { plane.add(fvec({-9, 9}), v2); }, "ERR_DIMENSION_MISMATCH",
+        {"add(v2)", [&] { plane.add(vec({-9, 9}), v2); }, "ERR_DIMENSION_MISMATCH",
          "value dim 2 does not match field vector dim 3", "add"},
         // range, before the result dimension
-        {"get(outside, result 2)", [&] { plane.get(fvec({3.5f, 2.5f}), result2); }, "ERR_OUT_OF_BOUNDS",
-         upper(planeSize, fvec({3.5f, 2.5f})), "get"},
-        {"get(result 2)", [&] { plane.get(fvec({1.25f, 0.5f}), result2); }, "ERR_DIMENSION_MISMATCH",
+        {"get(outside, result 2)", [&] { plane.get(vec({3.5f, 2.5f}), result2); }, "ERR_OUT_OF_BOUNDS",
+         upper(planeSize, vec({3.5f, 2.5f})), "get"},
+        {"get(result 2)", [&] { plane.get(vec({1.25f, 0.5f}), result2); }, "ERR_DIMENSION_MISMATCH",
          "result dim 2 does not vector dim 3", "get"},
         // beyond the last point on every axis, on one axis, or by a fraction
-        {"get(3.5, 2.5)", [&] { plane.get(fvec({3.5f, 2.5f})); }, "ERR_OUT_OF_BOUNDS",
-         upper(planeSize, fvec({3.5f, 2.5f})), "get"},
-        {"get(3.25, 0.5)", [&] { plane.get(fvec({3.25f, 0.5f})); }, "ERR_OUT_OF_BOUNDS",
-         upper(planeSize, fvec({3.25f, 0.5f})), "get"},
-        {"set(1.5, 2.25)", [&] { plane.set(fvec({1.5f, 2.25f}), v3); }, "ERR_OUT_OF_BOUNDS",
-         upper(planeSize, fvec({1.5f, 2.25f})), "set"},
-        {"add(3.25, 0.5)", [&] { plane.add(fvec({3.25f, 0.5f}), v3); }, "ERR_OUT_OF_BOUNDS",
-         upper(planeSize, fvec({3.25f, 0.5f})), "add"},
-        {"get(4.5)", [&] { line.get(fvec({4.5f})); }, "ERR_OUT_OF_BOUNDS", upper(lineSize, fvec({4.5f})), "get"},
-        {"set(5.0)", [&] { line.set(fvec({5.0f}), v2); }, "ERR_OUT_OF_BOUNDS",
+        {"get(3.5, 2.5)", [&] { plane.get(vec({3.5f, 2.5f})); }, "ERR_OUT_OF_BOUNDS",
+         upper(planeSize, vec({3.5f, 2.5f})), "get"},
+        {"get(3.25, 0.5)", [&] { plane.get(vec({3.25f, 0.5f})); }, "ERR_OUT_OF_BOUNDS",
+         upper(planeSize, vec({3.25f, 0.5f})), "get"},
+        {"set(1.5, 2.25)", [&] { plane.set(vec({1.5f, 2.25f}), v3); }, "ERR_OUT_OF_BOUNDS",
+         upper(planeSize, vec({1.5f, 2.25f})), "set"},
+        {"add(3.25, 0.5)", [&] { plane.add(vec({3.25f, 0.5f}), v3); }, "ERR_OUT_OF_BOUNDS",
+         upper(planeSize, vec({3.25f, 0.5f})), "add"},
+        {"get(4.5)", [&] { line.get(vec({4.5f})); }, "ERR_OUT_OF_BOUNDS", upper(lineSize, vec({4.5f})), "get"},
+        {"set(5.0)", [&] { line.set(vec({5.0f}), v2); }, "ERR_OUT_OF_BOUNDS",
          "index exceeds field size: fieldsize [          5 ] supplied [          5 ]", "set"},
-        {"add(7.5)", [&] { line.add(fvec({7.5f}), v2); }, "ERR_OUT_OF_BOUNDS", upper(lineSize, fvec({7.5f})), "add"},
-        {"get(NaN)", [&] { line.get(fvec({kNaN})); }, "ERR_OUT_OF_BOUNDS", upper(lineSize, fvec({kNaN})), "get"},
+        {"add(7.5)", [&] { line.add(vec({7.5f}), v2); }, "ERR_OUT_OF_BOUNDS", upper(lineSize, vec({7.5f})), "add"},
+        {"get(NaN)", [&] { line.get(vec({kNaN})); }, "ERR_OUT_OF_BOUNDS", upper(lineSize, vec({kNaN})), "get"},
         // below zero on every axis or on one
-        {"get(-0.5)", [&] { line.get(fvec({-0.5f})); }, "ERR_OUT_OF_BOUNDS", "index smaller than zero", "get"},
-        {"get(1, -0.25)", [&] { plane.get(fvec({1.0f, -0.25f}), result3); }, "ERR_OUT_OF_BOUNDS",
+        {"get(-0.5)", [&] { line.get(vec({-0.5f})); }, "ERR_OUT_OF_BOUNDS", "index smaller than zero", "get"},
+        {"get(1, -0.25)", [&] { plane.get(vec({1.0f, -0.25f}), result3); }, "ERR_OUT_OF_BOUNDS",
          "index smaller than zero", "get"},
-        {"set(-0.25, 1)", [&] { plane.set(fvec({-0.25f, 1.0f}), v3); }, "ERR_OUT_OF_BOUNDS", "index smaller than zero",
+        {"set(-0.25, 1)", [&] { plane.set(vec({-0.25f, 1.0f}), v3); }, "ERR_OUT_OF_BOUNDS", "index smaller than zero",
          "set"},
-        {"add(-1)", [&] { line.add(fvec({-1.0f}), v2); }, "ERR_OUT_OF_BOUNDS", "index smaller than zero", "add"},
-        {"add(-inf)", [&] { line.add(fvec({-INFINITY}), v2); }, "ERR_OUT_OF_BOUNDS", "index smaller than zero", "add"},
+        {"add(-1)", [&] { line.add(vec({-1.0f}), v2); }, "ERR_OUT_OF_BOUNDS", "index smaller than zero", "add"},
+        {"add(-inf)", [&] { line.add(vec({-INFINITY}), v2); }, "ERR_OUT_OF_BOUNDS", "index smaller than zero", "add"},
         // above wins over below
-        {"get(-1, 10)", [&] { plane.get(fvec({-1.0f, 10.0f})); }, "ERR_OUT_OF_BOUNDS",
-         upper(planeSize, fvec({-1.0f, 10.0f})), "get"},
+        {"get(-1, 10)", [&] { plane.get(vec({-1.0f, 10.0f})); }, "ERR_OUT_OF_BOUNDS",
+         upper(planeSize, vec({-1.0f, 10.0f})), "get"},
     };
     for (const Case& c : cases)
     {
@@ -729,10 +723,10 @@ TEST(VectorFieldInterpolation, FieldWithoutPointsRefusesEveryPosition)
     Field field(uvec({0, 3}), 2);
     FVec result(2);
     const QString message = QString("index exceeds field size: fieldsize %1 supplied %2")
-                                .arg(field.size().info(), fvec({0, 0}).info());
-    expectError([&] { field.get(fvec({0, 0}), result); }, "ERR_OUT_OF_BOUNDS", message, "get");
-    expectError([&] { field.set(fvec({0, 0}), fvec({1, 1})); }, "ERR_OUT_OF_BOUNDS", message, "set");
-    expectError([&] { field.add(fvec({0, 0}), fvec({1, 1})); }, "ERR_OUT_OF_BOUNDS", message, "add");
+                                .arg(field.size().info(), vec({0, 0}).info());
+    expectError([&] { field.get(vec({0, 0}), result); }, "ERR_OUT_OF_BOUNDS", message, "get");
+    expectError([&] { field.set(vec({0, 0}), vec({1, 1})); }, "ERR_OUT_OF_BOUNDS", message, "set");
+    expectError([&] { field.add(vec({0, 0}), vec({1, 1})); }, "ERR_OUT_OF_BOUNDS", message, "add");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -742,17 +736,17 @@ TEST(VectorFieldDistribution, AddSpreadsAndPrintsNothing)
 {
     Field field = numberedField(uvec({5}));
     std::vector<FVec> expected = snapshot(field);
-    const FVec u = fvec({4, 8});
+    const FVec u = vec({4, 8});
     testing::internal::CaptureStdout();
-    field.add(fvec({1.25f}), u);
-    field.add(fvec({1.25f}), u);
+    field.add(vec({1.25f}), u);
+    field.add(vec({1.25f}), u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     expected[1] += u * 1.5f;
     expected[2] += u * 0.5f;
     expectValues(field, expected);
 
     // the last point takes the whole value
-    field.add(fvec({4.0f}), u);
+    field.add(vec({4.0f}), u);
     expected[4] += u;
     expectValues(field, expected);
 }
@@ -767,33 +761,33 @@ TEST(VectorFieldDistribution, SetOverwritesAndTraces)
         std::vector<Weight> written;
     };
     const Case cases[] = {
-        {uvec({5}), fvec({1.25f}),
+        {uvec({5}), vec({1.25f}),
          "absIndex 1 localIndex [          0 ] ratio 0.75\n"
          "absIndex 2 localIndex [          1 ] ratio 0.25\n"
          ">> ratioSum 1\n",
          {{1, 0.75f}, {2, 0.25f}}},
         // a corner of weight 0 is neither written nor traced
-        {uvec({5}), fvec({2.0f}),
+        {uvec({5}), vec({2.0f}),
          "absIndex 2 localIndex [          0 ] ratio 1\n"
          ">> ratioSum 1\n",
          {{2, 1.0f}}},
-        {uvec({5}), fvec({4.0f}),
+        {uvec({5}), vec({4.0f}),
          "absIndex 4 localIndex [          0 ] ratio 1\n"
          ">> ratioSum 1\n",
          {{4, 1.0f}}},
-        {uvec({4, 3}), fvec({1.25f, 0.5f}),
+        {uvec({4, 3}), vec({1.25f, 0.5f}),
          "absIndex 1 localIndex [          0          0 ] ratio 0.375\n"
          "absIndex 2 localIndex [          1          0 ] ratio 0.125\n"
          "absIndex 5 localIndex [          0          1 ] ratio 0.375\n"
          "absIndex 6 localIndex [          1          1 ] ratio 0.125\n"
          ">> ratioSum 1\n",
          {{1, 0.375f}, {2, 0.125f}, {5, 0.375f}, {6, 0.125f}}},
-        {uvec({4, 3}), fvec({3.0f, 0.5f}),
+        {uvec({4, 3}), vec({3.0f, 0.5f}),
          "absIndex 3 localIndex [          0          0 ] ratio 0.5\n"
          "absIndex 7 localIndex [          0          1 ] ratio 0.5\n"
          ">> ratioSum 1\n",
          {{3, 0.5f}, {7, 0.5f}}},
-        {uvec({4, 3, 2}), fvec({0.5f, 1.25f, 0.75f}),
+        {uvec({4, 3, 2}), vec({0.5f, 1.25f, 0.75f}),
          "absIndex 4 localIndex [          0          0          0 ] ratio 0.09375\n"
          "absIndex 5 localIndex [          1          0          0 ] ratio 0.09375\n"
          "absIndex 8 localIndex [          0          1          0 ] ratio 0.03125\n"
@@ -805,7 +799,7 @@ TEST(VectorFieldDistribution, SetOverwritesAndTraces)
          ">> ratioSum 1\n",
          {{4, 0.09375f}, {5, 0.09375f}, {8, 0.03125f}, {9, 0.03125f},
           {16, 0.28125f}, {17, 0.28125f}, {20, 0.09375f}, {21, 0.09375f}}},
-        {uvec({}), fvec({}),
+        {uvec({}), vec({}),
          "absIndex 0 localIndex [ ] ratio 1\n"
          ">> ratioSum 1\n",
          {{0, 1.0f}}},
@@ -815,7 +809,7 @@ TEST(VectorFieldDistribution, SetOverwritesAndTraces)
         SCOPED_TRACE(c.size.info().toStdString() + " at " + c.position.info().toStdString());
         Field field = numberedField(c.size);
         std::vector<FVec> expected = snapshot(field);
-        const FVec u = fvec({4, -8});
+        const FVec u = vec({4, -8});
         for (const Weight& w : c.written)
             expected[w.absIndex] = u * w.weight;
         EXPECT_EQ(traceOfSet(field, c.position, u), c.trace);

@@ -52,14 +52,6 @@ public:
     size_t mFailingQuery = 0;
 };
 
-Vector<unsigned int> counts(std::initializer_list<unsigned int> pValues)
-{
-    Vector<unsigned int> result(static_cast<unsigned int>(pValues.size()));
-    unsigned int i = 0;
-    for (unsigned int value : pValues) result[i++] = value;
-    return result;
-}
-
 std::vector<std::vector<float>> components(const std::vector<Vector<float>>& pVectors)
 {
     std::vector<std::vector<float>> result;
@@ -105,12 +97,12 @@ struct Placement
 TEST_F(SpaceGridToolsTest, VisitsGridPointsInLinearOrderFromTheLowerCorner)
 {
     const std::vector<Placement> cases = {
-        {"2 x 2 over the unit square", counts({2, 2}), vec({0, 0}), vec({1, 1}), {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
-        {"one point along the second axis", counts({3, 1}), vec({0, 5}), vec({2, 7}), {{0, 5}, {1, 5}, {2, 5}}},
-        {"one point along the first axis", counts({1, 3}), vec({4, 0}), vec({9, 1}), {{4, 0}, {4, 0.5f}, {4, 1}}},
-        {"one point in all", counts({1, 1}), vec({-1, -2}), vec({3, 3}), {{-1, -2}}},
-        {"no point along an axis", counts({0, 3}), vec({0, 0}), vec({1, 1}), {}},
-        {"three axes", counts({2, 1, 2}), vec({0, 0, 0}), vec({1, 1, 4}), {{0, 0, 0}, {1, 0, 0}, {0, 0, 4}, {1, 0, 4}}},
+        {"2 x 2 over the unit square", uvec({2, 2}), vec({0, 0}), vec({1, 1}), {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {"one point along the second axis", uvec({3, 1}), vec({0, 5}), vec({2, 7}), {{0, 5}, {1, 5}, {2, 5}}},
+        {"one point along the first axis", uvec({1, 3}), vec({4, 0}), vec({9, 1}), {{4, 0}, {4, 0.5f}, {4, 1}}},
+        {"one point in all", uvec({1, 1}), vec({-1, -2}), vec({3, 3}), {{-1, -2}}},
+        {"no point along an axis", uvec({0, 3}), vec({0, 0}), vec({1, 1}), {}},
+        {"three axes", uvec({2, 1, 2}), vec({0, 0, 0}), vec({1, 1, 4}), {{0, 0, 0}, {1, 0, 0}, {0, 0, 4}, {1, 0, 4}}},
     };
     for (const Placement& entry : cases)
     {
@@ -139,7 +131,7 @@ TEST_F(SpaceGridToolsTest, ValuesAreWorldVectorsToTheShape)
     FixedPoint target(vec({1, 2}));
     SpaceShape shape(&target, 2u);
     shape.setPosition(vec({10, 0}));
-    SpaceGrid grid(2, counts({2, 1}), vec({0, 0}), vec({4, 0}));
+    SpaceGrid grid(2, uvec({2, 1}), vec({0, 0}), vec({4, 0}));
     tools()->createDistanceGrid(grid, shape);
     // the shape's point lies at (11, 2) in the world
     EXPECT_EQ(values(grid), (std::vector<std::vector<float>>{{11, 2}, {7, 2}}));
@@ -151,7 +143,7 @@ TEST_F(SpaceGridToolsTest, ScaleFieldMultipliesEachValue)
 {
     FixedPoint target(vec({3, 3}));
     SpaceShape shape(&target, 2u);
-    SpaceGrid plain(2, counts({3, 2}), vec({0, 0}), vec({2, 1}));
+    SpaceGrid plain(2, uvec({3, 2}), vec({0, 0}), vec({2, 1}));
     tools()->createDistanceGrid(plain, shape);
 
     struct ScaleCase
@@ -167,9 +159,9 @@ TEST_F(SpaceGridToolsTest, ScaleFieldMultipliesEachValue)
     for (const ScaleCase& entry : cases)
     {
         SCOPED_TRACE(entry.name);
-        VectorField<float> scale(counts({3, 2}), 1u);
+        VectorField<float> scale(uvec({3, 2}), 1u);
         for (unsigned int i = 0; i < scale.vectorCount(); ++i) scale.set(i, Vector<float>(1u, entry.factor(i)));
-        SpaceGrid grid(2, counts({3, 2}), vec({0, 0}), vec({2, 1}));
+        SpaceGrid grid(2, uvec({3, 2}), vec({0, 0}), vec({2, 1}));
         grid.setValues(vec({99, 99}));
 
         tools()->createDistanceGrid(grid, shape, scale);
@@ -186,7 +178,7 @@ TEST_F(SpaceGridToolsTest, ErrorOfTheShapePassesAndKeepsWhatWasWritten)
     FixedPoint target(vec({0, 0}));
     target.mFailingQuery = 3;
     SpaceShape shape(&target, 2u);
-    SpaceGrid grid(2, counts({2, 2}), vec({0, 0}), vec({1, 1}));
+    SpaceGrid grid(2, uvec({2, 2}), vec({0, 0}), vec({1, 1}));
     grid.setValues(vec({5, 5}));
     EXPECT_THROW(tools()->createDistanceGrid(grid, shape), zor::math::MathException);
     EXPECT_EQ(values(grid), (std::vector<std::vector<float>>{{0, 0}, {-1, 0}, {5, 5}, {5, 5}}));
@@ -214,7 +206,7 @@ TEST_F(SpaceGridToolsTest, MeshFormBuildsAThreeDimensionalGridAroundTheMesh)
 
     EXPECT_EQ(grid.gridDim(), 3u);
     EXPECT_EQ(grid.valueDim(), 3u);
-    EXPECT_TRUE(grid.subdivisionCount() == counts({3, 1, 4}));
+    EXPECT_TRUE(grid.subdivisionCount() == uvec({3, 1, 4}));
     EXPECT_EQ(components({grid.minPos(), grid.maxPos()}), (std::vector<std::vector<float>>{{0, 0, -1}, {2, 5, 2}}));
     // the floor lies at z = 1 in the world; the one point along y stays on the lower corner
     std::vector<std::vector<float>> expected;
@@ -255,13 +247,13 @@ TEST_F(SpaceGridToolsDeathTest, MismatchesStopWithTheirMessage)
 {
     FixedPoint target(vec({0, 0}));
     SpaceShape shape(&target, 2u);
-    SpaceGrid grid(2, counts({2, 2}), vec({0, 0}), vec({1, 1}));
-    SpaceGrid deep(2, counts({2, 2, 2}), vec({0, 0, 0}), vec({1, 1, 1}));
-    SpaceGrid narrow(1, counts({2, 2}), vec({0, 0}), vec({1, 1}));
-    VectorField<float> scale(counts({2, 2}), 1u);
-    VectorField<float> deepScale(counts({2, 2, 2}), 1u);
-    VectorField<float> wideScale(counts({2, 2}), 2u);
-    VectorField<float> longScale(counts({2, 3}), 1u);
+    SpaceGrid grid(2, uvec({2, 2}), vec({0, 0}), vec({1, 1}));
+    SpaceGrid deep(2, uvec({2, 2, 2}), vec({0, 0, 0}), vec({1, 1, 1}));
+    SpaceGrid narrow(1, uvec({2, 2}), vec({0, 0}), vec({1, 1}));
+    VectorField<float> scale(uvec({2, 2}), 1u);
+    VectorField<float> deepScale(uvec({2, 2, 2}), 1u);
+    VectorField<float> wideScale(uvec({2, 2}), 2u);
+    VectorField<float> longScale(uvec({2, 3}), 1u);
 
     const char* mismatch = "dimension mismatch error";
     const std::vector<std::pair<std::function<void()>, const char*>> cases = {
