@@ -20,8 +20,7 @@ using zor::math::MathException;
 using zor::math::Matrix;
 using zor::math::Vector2;
 using zortest::ErrorCase;
-using zortest::expectThrown;
-using zortest::typeOf;
+using zortest::expectThrownCode;
 
 namespace
 {
@@ -124,8 +123,8 @@ TEST(MatrixErrors, OverflowingShapeIsRefused)
         const QString tooLarge = QString("matrix too large: rows %1 columns %2 exceed 4294967295 elements")
                                      .arg(s.rows)
                                      .arg(s.columns);
-        expectThrown<MathException>([&] { Matrix<float> m(s.rows, s.columns); },
-                                    typeOf<MathException>("ERR_MATRIX_ERROR"), tooLarge, "Matrix", "zor_math_matrix.h");
+        expectThrownCode<MathException>([&] { Matrix<float> m(s.rows, s.columns); },
+                                        "ERR_MATRIX_ERROR", tooLarge, "Matrix", "zor_math_matrix.h");
         EXPECT_TRUE(catchMath([&] { Matrix<float> m(s.rows, s.columns, 1.0f); }).thrown);
         EXPECT_TRUE(catchMath([&] { Matrix<float> m(Vector2<unsigned int>(s.rows, s.columns)); }).thrown);
     }

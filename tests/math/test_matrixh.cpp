@@ -23,8 +23,7 @@ using zor::math::MatrixH;
 using zor::math::Vector;
 using zor::math::Vector2;
 using zortest::ErrorCase;
-using zortest::expectThrown;
-using zortest::typeOf;
+using zortest::expectThrownCode;
 
 namespace
 {
@@ -266,8 +265,8 @@ TEST(MatrixHErrors, SizeZeroAndOverflowingSizesAreRefused)
     };
     for (const auto& operation : sizeZero)
     {
-        expectThrown<MathException>(operation, typeOf<MathException>("ERR_MATRIX_ERROR"),
-                                    "homogeneous matrix size must be at least 1", "MatrixH", "zor_math_matrixh.h");
+        expectThrownCode<MathException>(operation, "ERR_MATRIX_ERROR",
+                                        "homogeneous matrix size must be at least 1", "MatrixH", "zor_math_matrixh.h");
     }
 
     for (unsigned long size : {65536ul, 4294967296ul + 3})
@@ -275,8 +274,8 @@ TEST(MatrixHErrors, SizeZeroAndOverflowingSizesAreRefused)
         SCOPED_TRACE(size);
         // the size check is the general matrix's, under the transform's name
         const QString tooLarge = QString("matrix too large: rows %1 columns %1 exceed 4294967295 elements").arg(size);
-        expectThrown<MathException>([&] { MatrixH<float> m(size); }, typeOf<MathException>("ERR_MATRIX_ERROR"),
-                                    tooLarge, "MatrixH", "zor_math_matrix.h");
+        expectThrownCode<MathException>([&] { MatrixH<float> m(size); }, "ERR_MATRIX_ERROR",
+                                        tooLarge, "MatrixH", "zor_math_matrix.h");
         EXPECT_TRUE(catchMath([&] { MatrixH<float> m(size, 1.0f); }).thrown);
     }
 }

@@ -18,8 +18,7 @@ using zor::math::MatrixH;
 using zor::math::Quaternion;
 using zor::math::Vector;
 using zor::math::Vector2;
-using zortest::expectThrown;
-using zortest::typeOf;
+using zortest::expectThrownCode;
 
 namespace
 {
@@ -124,11 +123,11 @@ TEST(QuaternionGetErrors, TargetOfAnotherShapeIsRefused)
         SCOPED_TRACE(size);
         MatrixH<float> target(size, 7.0f);
         const std::vector<float> before = elements(target);
-        expectThrown<MathException>([&] { Quaternion<float>(1, 0, 0, 0).get(target); },
-                                    typeOf<MathException>("ERR_MATRIX_MATRIX_MISMATCH"),
-                                    QString("expected matrix dim: %1 supplied dim %2")
-                                        .arg(Vector2<unsigned int>(4, 4).info(), target.dim().info()),
-                                    "get", "zor_math_quaternion.h");
+        expectThrownCode<MathException>([&] { Quaternion<float>(1, 0, 0, 0).get(target); },
+                                        "ERR_MATRIX_MATRIX_MISMATCH",
+                                        QString("expected matrix dim: %1 supplied dim %2")
+                                            .arg(Vector2<unsigned int>(4, 4).info(), target.dim().info()),
+                                        "get", "zor_math_quaternion.h");
         EXPECT_EQ(elements(target), before);
     }
 }

@@ -14,8 +14,7 @@ using zor::math::MathException;
 using zor::math::Rectangle;
 using zor::math::Vector;
 using zortest::ErrorCase;
-using zortest::expectThrown;
-using zortest::typeOf;
+using zortest::expectThrownCode;
 
 namespace
 {
@@ -156,9 +155,9 @@ TEST(RectangleErrors, AssignmentBetweenDimensionsFailsInTheVector)
 {
     Rectangle<float> target(vec({0, 0}), vec({1, 1}));
     const Rectangle<float> source(vec({0, 0, 0}), vec({2, 2, 2}));
-    expectThrown<MathException>([&] { target = source; }, typeOf<MathException>("ERR_DIMENSION_MISMATCH"),
-                                "dimension mismatch, dimension expected 2 dimension supplied 3", "operator=",
-                                "zor_math_vector.h");
+    expectThrownCode<MathException>([&] { target = source; }, "ERR_DIMENSION_MISMATCH",
+                                    "dimension mismatch, dimension expected 2 dimension supplied 3", "operator=",
+                                    "zor_math_vector.h");
     EXPECT_EQ(target.minPos(), vec({0, 0}));
     EXPECT_EQ(target.maxPos(), vec({1, 1}));
 }

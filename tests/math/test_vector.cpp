@@ -19,8 +19,7 @@
 
 using zor::math::MathException;
 using zor::math::Vector;
-using zortest::expectThrown;
-using zortest::typeOf;
+using zortest::expectThrownCode;
 
 namespace
 {
@@ -264,14 +263,6 @@ TEST(Vector, ElementAccess)
 
 TEST(Vector, ErrorsCarryCodeMessageAndFunction)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void()> operation;
-        const char* code;
-        const char* message;
-        const char* function;
-    };
     const char* const kOut = "ERR_OUT_OF_BOUNDS";
     const char* const kDim = "ERR_DIMENSION_MISMATCH";
     Vector<float> three = vec({1, 2, 3});
@@ -279,7 +270,7 @@ TEST(Vector, ErrorsCarryCodeMessageAndFunction)
     Vector<float> empty(0);
     Vector<unsigned int> uthree(3);
     Vector<unsigned int> utwo(2);
-    const Case cases[] = {
+    const zortest::ErrorCase cases[] = {
         {"index past the end", [&] { three[3]; }, kOut, "index 3 out of bounds. max: 2", "operator[]"},
         {"index past the end, const", [&] { static_cast<const Vector<float>&>(three)[7]; }, kOut,
          "index 7 out of bounds. max: 2", "operator[]"},
@@ -297,7 +288,7 @@ TEST(Vector, ErrorsCarryCodeMessageAndFunction)
          "operator-="},
         {"multiply in place", [&] { three *= two; }, kDim,
          "dimension mismatch, dimension expected 3 dimension supplied 2", "operator*="},
-        {"multiply", [&] { two * three; }, kDim, "dimension mismatch, dimension expected 2 dimension supplied 3",
+        {"multiply", [&] { two* three; }, kDim, "dimension mismatch, dimension expected 2 dimension supplied 3",
          "operator*="},
         {"less", [&] { (void)(two < three); }, kDim, "dimension mismatch, dimension expected 2 dimension supplied 3",
          "operator<"},
@@ -311,11 +302,10 @@ TEST(Vector, ErrorsCarryCodeMessageAndFunction)
          "dimension mismatch, dimension expected 2 dimension supplied 3", "operator="},
         {"unsigned index", [&] { uthree[3] = 1; }, kOut, "index 3 out of bounds. max: 2", "operator[]"},
     };
-    for (const Case& c : cases)
+    for (const zortest::ErrorCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        expectThrown<MathException>(c.operation, typeOf<MathException>(c.code), c.message, c.function,
-                                    "zor_math_vector.h");
+        expectThrownCode<MathException>(c.operation, c.code, c.message, c.function, "zor_math_vector.h");
         // a failed operation leaves both operands as they were
         EXPECT_EQ(three, vec({1, 2, 3}));
         EXPECT_EQ(two, vec({4, 5}));

@@ -17,6 +17,7 @@
 #include "zor_math_vector2.h"
 #include "zor_math_vector_field.h"
 #include "zor_test_exceptions.h"
+#include "zor_test_qstring.h"
 #include "zor_test_vectors.h"
 
 using zor::math::MathException;
@@ -24,14 +25,7 @@ using zor::math::Vector;
 using zor::math::Vector2;
 using zor::math::VectorField;
 using zortest::Caught;
-using zortest::expectThrown;
-using zortest::typeOf;
-
-// Readable failure output for Qt texts.
-void PrintTo(const QString& pText, std::ostream* pStream)
-{
-    *pStream << '"' << pText.toStdString() << '"';
-}
+using zortest::expectThrownCode;
 
 namespace
 {
@@ -48,7 +42,7 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 void expectError(const std::function<void()>& pCall, const char* pCode, const QString& pMessage,
                  const char* pFunction)
 {
-    expectThrown<MathException>(pCall, typeOf<MathException>(pCode), pMessage, pFunction, "zor_math_vector_field.h");
+    expectThrownCode<MathException>(pCall, pCode, pMessage, pFunction, "zor_math_vector_field.h");
 }
 
 // Every point a of the field holds (a + 1, 10 * (a + 1)), so every point differs.

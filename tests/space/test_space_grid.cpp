@@ -19,6 +19,7 @@
 #include "zor_serialize_manager.h"
 #include "zor_space_grid.h"
 #include "zor_test_exceptions.h"
+#include "zor_test_qstring.h"
 #include "zor_test_vectors.h"
 
 using zor::math::MathException;
@@ -33,12 +34,8 @@ using zor::space::GridValueSetMode;
 using zor::space::SpaceGrid;
 using zortest::catchThrown;
 using zortest::expectThrown;
+using zortest::expectThrownCode;
 using zortest::typeOf;
-
-void PrintTo(const QString& pText, std::ostream* pStream)
-{
-    *pStream << '"' << pText.toStdString() << '"';
-}
 
 namespace
 {
@@ -97,12 +94,6 @@ std::string printedBy(const std::function<void()>& pCall)
         throw;
     }
     return testing::internal::GetCapturedStdout();
-}
-
-void expectMathError(const std::function<void()>& pCall, const char* pCode, const QString& pMessage,
-                     const char* pFunction, const char* pFile)
-{
-    expectThrown<MathException>(pCall, typeOf<MathException>(pCode), pMessage, pFunction, pFile);
 }
 
 // The grid worked by hand below: two axes over the box (-1, 2)..(3, 2.5) with 3 x 2 points, so
@@ -167,10 +158,10 @@ TEST(SpaceGridTest, FourArgumentGridHasItsShapeAndZeroValues)
 // as they are and only their leading components are used.
 TEST(SpaceGridTest, CornersOfOtherLengths)
 {
-    expectMathError([] { SpaceGrid(1, uvec({2, 2}), vec({0}), vec({1, 1})); }, "ERR_OUT_OF_BOUNDS",
-                    "index 1 out of bounds. max: 0", "operator[]", "zor_math_vector.h");
-    expectMathError([] { SpaceGrid(1, uvec({2, 2}), vec({0, 0}), vec({1})); }, "ERR_OUT_OF_BOUNDS",
-                    "index 1 out of bounds. max: 0", "operator[]", "zor_math_vector.h");
+    expectThrownCode<MathException>([] { SpaceGrid(1, uvec({2, 2}), vec({0}), vec({1, 1})); }, "ERR_OUT_OF_BOUNDS",
+                                    "index 1 out of bounds. max: 0", "operator[]", "zor_math_vector.h");
+    expectThrownCode<MathException>([] { SpaceGrid(1, uvec({2, 2}), vec({0, 0}), vec({1})); }, "ERR_OUT_OF_BOUNDS",
+                                    "index 1 out of bounds. max: 0", "operator[]", "zor_math_vector.h");
 
     const SpaceGrid grid(1, uvec({3}), vec({0, 7}), vec({2, 9, 9}));
     EXPECT_EQ(grid.minPos().dim(), 2u);
@@ -451,9 +442,9 @@ TEST(SpaceGridTest, NotANumberPositionsAreRefused)
         }
         EXPECT_EQ(catchThrown<MathException>([&] { grid.value(position, result); }).type, outOfBounds);
     }
-    expectMathError([&] { grid.setValue(vec({kNaN, 2.1f}), vec({1, 1}), GridValueSetCell); }, "ERR_OUT_OF_BOUNDS",
-                    "index exceeds field size: fieldsize [          3          2 ] supplied [        nan        0.2 ]",
-                    "setValue", "zor_space_grid.cpp");
+    expectThrownCode<MathException>([&] { grid.setValue(vec({kNaN, 2.1f}), vec({1, 1}), GridValueSetCell); }, "ERR_OUT_OF_BOUNDS",
+                                    "index exceeds field size: fieldsize [          3          2 ] supplied [        nan        0.2 ]",
+                                    "setValue", "zor_space_grid.cpp");
     EXPECT_EQ(allValues(grid), kHandValues);
 }
 
@@ -467,19 +458,10 @@ TEST(SpaceGridTest, MisfitArgumentsAreRefused)
     unsigned int linear = 0;
     UVec shortCells(1);
     FVec shortFractional(1);
-    const char* const vectorHeader = "zor_math_vector.h";
-    const char* const fieldHeader = "zor_math_vector_field.h";
-    struct Case
-    {
-        const char* name;
-        std::function<void()> call;
-        const char* code;
-        QString message;
-        const char* function;
-        const char* file;
-    };
+    const char* const vectorHeader = "zor_math_vector";
+    const char* const fieldHeader = "zor_math_vector_field";
     const QString shortText = "index 1 out of bounds. max: 0";
-    const std::vector<Case> cases = {
+    const std::vector<zortest::ErrorCase> cases = {
         {"value, short position", [&] { grid.value(shortPosition, result); }, "ERR_OUT_OF_BOUNDS", shortText, "operator[]", vectorHeader},
         {"value new, short position", [&] { grid.value(shortPosition); }, "ERR_OUT_OF_BOUNDS", shortText, "operator[]", vectorHeader},
         {"setValue, short position", [&] { grid.setValue(shortPosition, vec({1, 1}), GridValueSetCell); }, "ERR_OUT_OF_BOUNDS", shortText, "operator[]", vectorHeader},
@@ -504,11 +486,7 @@ TEST(SpaceGridTest, MisfitArgumentsAreRefused)
         {"setValues, wrong value", [&] { grid.setValues(vec({1})); }, "ERR_DIMENSION_MISMATCH", "value dim 1 does not match field vector dim 2", "set", fieldHeader},
         {"changeValues, wrong value", [&] { grid.changeValues(vec({1, 2, 3})); }, "ERR_DIMENSION_MISMATCH", "value dim 3 does not match field vector dim 2", "add", fieldHeader},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        expectMathError(c.call, c.code, c.message, c.function, c.file);
-    }
+    zortest::expectErrorCases<MathException>(cases);
     EXPECT_EQ(allValues(grid), kHandValues);
 }
 
@@ -570,10 +548,10 @@ TEST(SpaceGridTest, CornersMoveAndTheIndexScaleFollows)
     EXPECT_EQ(linear, 3u);
 
     const SpaceGrid before(grid);
-    expectMathError([&] { grid.setMinPos(vec({0, 0})); }, "ERR_DIMENSION_MISMATCH",
-                    "dimension mismatch, dimension expected 1 dimension supplied 2", "operator=", "zor_math_vector.h");
-    expectMathError([&] { grid.setMaxPos(vec({})); }, "ERR_DIMENSION_MISMATCH",
-                    "dimension mismatch, dimension expected 1 dimension supplied 0", "operator=", "zor_math_vector.h");
+    expectThrownCode<MathException>([&] { grid.setMinPos(vec({0, 0})); }, "ERR_DIMENSION_MISMATCH",
+                                    "dimension mismatch, dimension expected 1 dimension supplied 2", "operator=", "zor_math_vector.h");
+    expectThrownCode<MathException>([&] { grid.setMaxPos(vec({})); }, "ERR_DIMENSION_MISMATCH",
+                                    "dimension mismatch, dimension expected 1 dimension supplied 0", "operator=", "zor_math_vector.h");
     expectSameGrid(grid, before);
 }
 

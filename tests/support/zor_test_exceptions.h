@@ -72,6 +72,14 @@ void expectThrown(const std::function<void()>& pOperation, const QString& pType,
     EXPECT_TRUE(caught.sourceFile.endsWith(pSourceFile)) << caught.sourceFile.toStdString();
 }
 
+/// As expectThrown, with the type text that the exception class gives pCode.
+template <typename ExceptionType>
+void expectThrownCode(const std::function<void()>& pOperation, const char* pCode, const QString& pMessage,
+                      const QString& pFunction, const QString& pSourceFile)
+{
+    expectThrown<ExceptionType>(pOperation, typeOf<ExceptionType>(pCode), pMessage, pFunction, pSourceFile);
+}
+
 /// One row of a table of failing operations: what it is, the operation, and the code, message,
 /// function and (where the rows differ in it) source header of the exception it must raise.
 struct ErrorCase
@@ -91,8 +99,8 @@ void expectErrorCases(const Cases& pCases, const QString& pSourceFile = QString(
     for (const ErrorCase& c : pCases)
     {
         SCOPED_TRACE(c.name);
-        expectThrown<ExceptionType>(c.operation, typeOf<ExceptionType>(c.code), c.message, c.function,
-                                    c.header != nullptr ? QString(c.header) + ".h" : pSourceFile);
+        expectThrownCode<ExceptionType>(c.operation, c.code, c.message, c.function,
+                                        c.header != nullptr ? QString(c.header) + ".h" : pSourceFile);
     }
 }
 
