@@ -12,6 +12,19 @@
 
 using namespace zor::space;
 
+namespace
+{
+
+// The group keeps every object handed over read-only, in order.
+template <typename Object>
+void addAll(SpaceProxyObjectGroup* pGroup, const QVector<const Object*>& pObjects)
+{
+    for (const Object* object : pObjects)
+        pGroup->addObject(const_cast<Object*>(object));
+}
+
+} // namespace
+
 SpaceProxyObjectGroup::SpaceProxyObjectGroup() {}
 
 SpaceProxyObjectGroup::~SpaceProxyObjectGroup()
@@ -187,8 +200,7 @@ void SpaceObjectsAnalyzer::addObject(unsigned int pGroupIndex, const SpaceObject
 void SpaceObjectsAnalyzer::addObjects(unsigned int pGroupIndex, const QVector<const SpaceObject*>& pSpaceObjects)
 {
     QMutexLocker locker(&mLock);
-    SpaceProxyObjectGroup* group = objectGroup(pGroupIndex);
-    for (const SpaceObject* spaceObject : pSpaceObjects) group->addObject(const_cast<SpaceObject*>(spaceObject));
+    addAll(objectGroup(pGroupIndex), pSpaceObjects);
 }
 
 void SpaceObjectsAnalyzer::addObject(const QString& pGroupName, const SpaceObject* pSpaceObject)
@@ -200,8 +212,7 @@ void SpaceObjectsAnalyzer::addObject(const QString& pGroupName, const SpaceObjec
 void SpaceObjectsAnalyzer::addObjects(const QString& pGroupName, const QVector<const SpaceObject*>& pSpaceObjects)
 {
     QMutexLocker locker(&mLock);
-    SpaceProxyObjectGroup* group = objectGroup(pGroupName);
-    for (const SpaceObject* spaceObject : pSpaceObjects) group->addObject(const_cast<SpaceObject*>(spaceObject));
+    addAll(objectGroup(pGroupName), pSpaceObjects);
 }
 
 void SpaceObjectsAnalyzer::addObject(unsigned int pGroupIndex, const NeighborGroup* pNeighborGroup)
@@ -213,8 +224,7 @@ void SpaceObjectsAnalyzer::addObject(unsigned int pGroupIndex, const NeighborGro
 void SpaceObjectsAnalyzer::addObjects(unsigned int pGroupIndex, const QVector<const NeighborGroup*>& pNeighborGroups)
 {
     QMutexLocker locker(&mLock);
-    SpaceProxyObjectGroup* group = objectGroup(pGroupIndex);
-    for (const NeighborGroup* neighborGroup : pNeighborGroups) group->addObject(const_cast<NeighborGroup*>(neighborGroup));
+    addAll(objectGroup(pGroupIndex), pNeighborGroups);
 }
 
 void SpaceObjectsAnalyzer::addObject(const QString& pGroupName, const NeighborGroup* pNeighborGroup)
@@ -226,8 +236,7 @@ void SpaceObjectsAnalyzer::addObject(const QString& pGroupName, const NeighborGr
 void SpaceObjectsAnalyzer::addObjects(const QString& pGroupName, const QVector<const NeighborGroup*>& pNeighborGroups)
 {
     QMutexLocker locker(&mLock);
-    SpaceProxyObjectGroup* group = objectGroup(pGroupName);
-    for (const NeighborGroup* neighborGroup : pNeighborGroups) group->addObject(const_cast<NeighborGroup*>(neighborGroup));
+    addAll(objectGroup(pGroupName), pNeighborGroups);
 }
 
 void SpaceObjectsAnalyzer::removeObject(unsigned int pGroupIndex, const SpaceObject* pSpaceObject)
