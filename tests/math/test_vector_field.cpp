@@ -17,6 +17,7 @@
 #include "zor_math_vector2.h"
 #include "zor_math_vector_field.h"
 #include "zor_test_exceptions.h"
+#include "zor_test_output.h"
 #include "zor_test_qstring.h"
 #include "zor_test_vectors.h"
 
@@ -82,9 +83,7 @@ void expectValues(const Field& pField, const std::vector<FVec>& pValues)
 
 std::string traceOfSet(Field& pField, const FVec& pPosition, const FVec& pValue)
 {
-    testing::internal::CaptureStdout();
-    pField.set(pPosition, pValue);
-    return testing::internal::GetCapturedStdout();
+    return zortest::printedBy([&] { pField.set(pPosition, pValue); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -702,9 +701,7 @@ TEST(VectorFieldInterpolation, ErrorsAndTheirOrder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        testing::internal::CaptureStdout();
-        expectError(c.call, c.code, c.message, c.function);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(zortest::printedBy([&] { expectError(c.call, c.code, c.message, c.function); }), "");
     }
     expectValues(line, lineBefore);
     expectValues(plane, planeBefore);
@@ -731,10 +728,11 @@ TEST(VectorFieldDistribution, AddSpreadsAndPrintsNothing)
     Field field = numberedField(uvec({5}));
     std::vector<FVec> expected = snapshot(field);
     const FVec u = vec({4, 8});
-    testing::internal::CaptureStdout();
-    field.add(vec({1.25f}), u);
-    field.add(vec({1.25f}), u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(zortest::printedBy([&] {
+                  field.add(vec({1.25f}), u);
+                  field.add(vec({1.25f}), u);
+              }),
+              "");
     expected[1] += u * 1.5f;
     expected[2] += u * 0.5f;
     expectValues(field, expected);

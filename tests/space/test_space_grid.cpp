@@ -19,6 +19,7 @@
 #include "zor_serialize_manager.h"
 #include "zor_space_grid.h"
 #include "zor_test_exceptions.h"
+#include "zor_test_output.h"
 #include "zor_test_qstring.h"
 #include "zor_test_vectors.h"
 
@@ -35,6 +36,7 @@ using zor::space::SpaceGrid;
 using zortest::catchThrown;
 using zortest::expectThrown;
 using zortest::expectThrownCode;
+using zortest::printedBy;
 using zortest::typeOf;
 
 namespace
@@ -46,14 +48,10 @@ using UVec = Vector<unsigned int>;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-std::vector<float> components(const FVec& pVector)
+template <typename T>
+std::vector<T> components(const Vector<T>& pVector)
 {
-    return std::vector<float>(pVector.values(), pVector.values() + pVector.dim());
-}
-
-std::vector<unsigned int> components(const UVec& pVector)
-{
-    return std::vector<unsigned int>(pVector.values(), pVector.values() + pVector.dim());
+    return std::vector<T>(pVector.values(), pVector.values() + pVector.dim());
 }
 
 // every value of the grid, point by point
@@ -78,22 +76,6 @@ void expectSameGrid(const SpaceGrid& pActual, const SpaceGrid& pExpected)
     EXPECT_EQ(components(pActual.subdivisionCount()), components(pExpected.subdivisionCount()));
     EXPECT_EQ(components(pActual.indexScale()), components(pExpected.indexScale()));
     EXPECT_EQ(allValues(pActual), allValues(pExpected));
-}
-
-// What the call writes to standard output; the capture ends also when the call throws.
-std::string printedBy(const std::function<void()>& pCall)
-{
-    testing::internal::CaptureStdout();
-    try
-    {
-        pCall();
-    }
-    catch (...)
-    {
-        testing::internal::GetCapturedStdout();
-        throw;
-    }
-    return testing::internal::GetCapturedStdout();
 }
 
 // The grid worked by hand below: two axes over the box (-1, 2)..(3, 2.5) with 3 x 2 points, so
