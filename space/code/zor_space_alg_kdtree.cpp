@@ -153,10 +153,30 @@ void KDTreeAlg::offer(NeighborGroupAlg* pPolicy, SpaceObject* pObject, const flo
     const std::size_t size = mResult.size();
     const int maxCount = pPolicy->maxNeighborCount();
     std::size_t sorted = maxCount >= 0 ? std::min(size, static_cast<std::size_t>(maxCount) + 1) : size;
-    // a short list is put in order at once: cheaper than a partial sort's heap
-    if (size <= 32) sorted = size;
-    if (sorted == size) std::sort(begin, mResult.end());
-    else std::partial_sort(begin, begin + sorted, mResult.end());
+    if (sorted == size)
+    {
+        std::sort(begin, mResult.end());
+    }
+    else if (size <= 32)
+    {
+        // A short list: the nearest ones gathered by insertion, cheaper than a heap or a full
+        // sort. Every hit behind them stays at least as far as the last of them.
+        KDTreeHit* hits = mResult.data();
+        std::sort(hits, hits + sorted);
+        for (std::size_t i = sorted; i < size; ++i)
+        {
+            if (!(hits[i] < hits[sorted - 1])) continue;
+            const KDTreeHit hit = hits[i];
+            hits[i] = hits[sorted - 1];
+            std::size_t k = sorted - 1;
+            for (; k > 0 && hit < hits[k - 1]; --k) hits[k] = hits[k - 1];
+            hits[k] = hit;
+        }
+    }
+    else
+    {
+        std::partial_sort(begin, begin + sorted, mResult.end());
+    }
     const bool plain = pPolicy->plainMeasure();
     const bool bounded = plain && pPolicy->neighborRadius() >= 0.0f;
     if (!plain)
