@@ -151,6 +151,13 @@ protected:
     // gives back an array of allocate() that mValues no longer uses
     void release(T* pValues);
 
+    // For a derived vector whose elements live in memory it does not own: viewValues gives back
+    // the vector's own array and points it at pDim elements there; ownValues points it back at
+    // an empty array of its own, which it must do before it is destroyed. While it views, such a
+    // vector must keep its dimension (setDim would give back memory it does not own).
+    void viewValues(T* pValues, unsigned int pDim);
+    void ownValues();
+
     T* mValues;
     unsigned int mDim;
 
@@ -179,6 +186,21 @@ void Vector<T>::release(T* pValues)
 {
     if (pValues != reinterpret_cast<T*>(mInline))
         delete[] pValues;
+}
+
+template <typename T>
+void Vector<T>::viewValues(T* pValues, unsigned int pDim)
+{
+    release(mValues);
+    mValues = pValues;
+    mDim = pDim;
+}
+
+template <typename T>
+void Vector<T>::ownValues()
+{
+    mValues = allocate(0);
+    mDim = 0;
 }
 
 template <typename T>

@@ -1,7 +1,9 @@
 #ifndef ZOR_MATH_VECTOR_FIELD_H
 #define ZOR_MATH_VECTOR_FIELD_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -22,7 +24,13 @@ namespace math
 // stored with axis 0 varying fastest. Points are named by a grid index (one component per
 // axis) or by an absolute index (place in the storage). Fractional grid positions are read by
 // multilinear interpolation and written by spreading a value over the surrounding points.
-// The field owns its pointer array and every stored vector; copies are deep.
+//
+// The values are one contiguous array, point a's component c at a * vectorDim() + c, which
+// every operation reads and writes; values() hands it out for loops over many points. The
+// vector of each point that vectors() and get() hand out is a view of the point's elements in
+// that array (writes through it change the field) and keeps the field's vector dimension:
+// setDim with another dimension raises MathException. The field owns the array, the views and
+// the pointer array; all stay valid until it is destroyed. Copies are deep.
 template <typename T>
 class VectorField
 {
@@ -37,8 +45,11 @@ public:
     unsigned int fieldDim() const { return mSize.dim(); }
     unsigned int vectorDim() const { return mVectorDim; }
     Vector<unsigned int> indexOffset() const { return mIndexOffset; }
-    Vector<T>** vectors() { return mVectors; }
-    const Vector<T>* const* vectors() const { return mVectors; }
+    Vector<T>** vectors() { return mVectors.get(); }
+    const Vector<T>* const* vectors() const { return mVectors.get(); }
+    // the values of all points, vectorCount() * vectorDim() elements in linear order, unchecked
+    T* values() { return mValues.get(); }
+    const T* values() const { return mValues.get(); }
 
     // grid index to absolute index; raises MathException
     unsigned int calcIndex(const Vector<unsigned int>& pIndex) const;
@@ -69,6 +80,23 @@ public:
     void set(const Vector<float>& pPosition, const Vector<T>& pValue);
 
 private:
+    // The vector of one point: a view of its elements in the field's array, which it neither
+    // copies nor frees.
+    class Point : public Vector<T>
+    {
+    public:
+        Point()
+            : Vector<T>(0u)
+        {
+        }
+        Point(const Point&) = delete;
+        Point& operator=(const Point&) = delete;
+        ~Point() override { this->ownValues(); }
+        void view(T* pValues, unsigned int pDim) { this->viewValues(pValues, pDim); }
+        // the field's shape is fixed: another dimension is refused
+        void setDim(unsigned int pDim) override;
+    };
+
     // One axis of the cell around a fractional position.
     struct CornerAxis
     {
@@ -104,13 +132,56 @@ private:
     unsigned int prepareCorners(const Vector<float>& pPosition, CornerAxis* pAxes) const;
     template <typename Action>
     void walkCorners(CornerAxis* pAxes, unsigned int pLowerIndex, Action&& pAction) const;
+    // allocates the value array (all zero), the views and the pointer array for the shape
+    void allocateStorage();
+    T* at(unsigned int pIndex) { return mValues.get() + static_cast<size_t>(pIndex) * mVectorDim; }
+    const T* at(unsigned int pIndex) const { return mValues.get() + static_cast<size_t>(pIndex) * mVectorDim; }
+    void copyValue(const T* pValue, T* pTarget) const
+    {
+        for (unsigned int i = 0; i < mVectorDim; ++i)
+            pTarget[i] = pValue[i];
+    }
+    void addValue(const T* pValue, T* pTarget) const
+    {
+        for (unsigned int i = 0; i < mVectorDim; ++i)
+            pTarget[i] += pValue[i];
+    }
 
     unsigned int mVectorCount;
     Vector<unsigned int> mSize;
     Vector<unsigned int> mIndexOffset;
     unsigned int mVectorDim; // kept so that a field without points still knows it
-    Vector<T>** mVectors;
+    std::unique_ptr<T[]> mValues;
+    std::unique_ptr<Point[]> mPoints;
+    std::unique_ptr<Vector<T>*[]> mVectors;
 };
+
+template <typename T>
+void VectorField<T>::Point::setDim(unsigned int pDim)
+{
+    if (pDim == this->mDim)
+        return;
+    throw MathException("ERR_DIMENSION_MISMATCH",
+                        QString("the vector of a field point keeps the field's vector dimension %1: supplied %2")
+                            .arg(this->mDim)
+                            .arg(pDim),
+                        __FILE__, "setDim", __LINE__);
+}
+
+template <typename T>
+void VectorField<T>::allocateStorage()
+{
+    const size_t valueCount = static_cast<size_t>(mVectorCount) * mVectorDim;
+    mValues.reset(new T[valueCount]);
+    std::fill_n(mValues.get(), valueCount, T(0));
+    mPoints.reset(new Point[mVectorCount]);
+    mVectors.reset(new Vector<T>*[mVectorCount]);
+    for (unsigned int i = 0; i < mVectorCount; ++i)
+    {
+        mPoints[i].view(at(i), mVectorDim);
+        mVectors[i] = &mPoints[i];
+    }
+}
 
 template <typename T>
 VectorField<T>::VectorField(const Vector<unsigned int>& pSize, unsigned int pVectorDim)
@@ -118,7 +189,6 @@ VectorField<T>::VectorField(const Vector<unsigned int>& pSize, unsigned int pVec
     , mSize(pSize)
     , mIndexOffset(pSize.dim())
     , mVectorDim(pVectorDim)
-    , mVectors(nullptr)
 {
     const unsigned int dim = mSize.dim();
     const unsigned long long maxCount = std::numeric_limits<unsigned int>::max();
@@ -140,10 +210,7 @@ VectorField<T>::VectorField(const Vector<unsigned int>& pSize, unsigned int pVec
                             __FILE__, "VectorField", __LINE__);
     }
     mVectorCount = static_cast<unsigned int>(count);
-
-    mVectors = new Vector<T>*[mVectorCount];
-    for (unsigned int i = 0; i < mVectorCount; ++i)
-        mVectors[i] = new Vector<T>(mVectorDim);
+    allocateStorage();
 }
 
 template <typename T>
@@ -152,19 +219,13 @@ VectorField<T>::VectorField(const VectorField& pField)
     , mSize(pField.mSize)
     , mIndexOffset(pField.mIndexOffset)
     , mVectorDim(pField.mVectorDim)
-    , mVectors(new Vector<T>*[pField.mVectorCount])
 {
-    for (unsigned int i = 0; i < mVectorCount; ++i)
-        mVectors[i] = new Vector<T>(*pField.mVectors[i]);
+    allocateStorage();
+    std::copy_n(pField.mValues.get(), static_cast<size_t>(mVectorCount) * mVectorDim, mValues.get());
 }
 
 template <typename T>
-VectorField<T>::~VectorField()
-{
-    for (unsigned int i = 0; i < mVectorCount; ++i)
-        delete mVectors[i];
-    delete[] mVectors;
-}
+VectorField<T>::~VectorField() = default;
 
 template <typename T>
 unsigned int VectorField<T>::calcIndex(const Vector<unsigned int>& pIndex) const
@@ -250,13 +311,13 @@ template <typename T>
 const Vector<T>& VectorField<T>::get(unsigned int pIndex) const
 {
     checkIndex(pIndex, "get");
-    return *mVectors[pIndex];
+    return mPoints[pIndex];
 }
 
 template <typename T>
 const Vector<T>& VectorField<T>::get(const Vector<unsigned int>& pIndex) const
 {
-    return *mVectors[calcIndex(pIndex)];
+    return mPoints[calcIndex(pIndex)];
 }
 
 template <typename T>
@@ -271,14 +332,14 @@ void VectorField<T>::set(unsigned int pIndex, const Vector<T>& pValue)
                                 .arg(pIndex),
                             __FILE__, "set", __LINE__);
     }
-    *mVectors[pIndex] = pValue;
+    copyValue(pValue.values(), at(pIndex));
 }
 
 template <typename T>
 void VectorField<T>::set(const Vector<unsigned int>& pIndex, const Vector<T>& pValue)
 {
     checkVectorDim(pValue.dim(), "set");
-    *mVectors[calcIndex(pIndex)] = pValue;
+    copyValue(pValue.values(), at(calcIndex(pIndex)));
 }
 
 template <typename T>
@@ -286,14 +347,14 @@ void VectorField<T>::add(unsigned int pIndex, const Vector<T>& pValue)
 {
     checkIndex(pIndex, "add");
     checkVectorDim(pValue.dim(), "add");
-    *mVectors[pIndex] += pValue;
+    addValue(pValue.values(), at(pIndex));
 }
 
 template <typename T>
 void VectorField<T>::add(const Vector<unsigned int>& pIndex, const Vector<T>& pValue)
 {
     checkVectorDim(pValue.dim(), "add");
-    *mVectors[calcIndex(pIndex)] += pValue;
+    addValue(pValue.values(), at(calcIndex(pIndex)));
 }
 
 template <typename T>
@@ -313,8 +374,9 @@ template <typename T>
 void VectorField<T>::set(const Vector<T>& pValue)
 {
     checkValue(pValue, "set");
+    // point by point: the value may be one of the field's own points
     for (unsigned int i = 0; i < mVectorCount; ++i)
-        *mVectors[i] = pValue;
+        copyValue(pValue.values(), at(i));
 }
 
 template <typename T>
@@ -322,7 +384,7 @@ void VectorField<T>::add(const Vector<T>& pValue)
 {
     checkValue(pValue, "add");
     for (unsigned int i = 0; i < mVectorCount; ++i)
-        *mVectors[i] += pValue;
+        addValue(pValue.values(), at(i));
 }
 
 template <typename T>
@@ -344,8 +406,8 @@ VectorField<T>& VectorField<T>::operator=(const VectorField& pField)
                             __FILE__, "operator=", __LINE__);
     }
     checkVectorDim(pField.mVectorDim, "operator=");
-    for (unsigned int i = 0; i < mVectorCount; ++i)
-        mVectors[i]->set(*pField.mVectors[i]);
+    if (this != &pField)
+        std::copy_n(pField.mValues.get(), static_cast<size_t>(mVectorCount) * mVectorDim, mValues.get());
     return *this;
 }
 
@@ -375,8 +437,11 @@ VectorField<T>& VectorField<T>::operator*=(const VectorField& pField)
                                 .arg(pField.size().info(), mSize.info()),
                             __FILE__, "operator*=", __LINE__);
     }
-    for (unsigned int i = 0; i < mVectorCount; ++i)
-        *mVectors[i] *= *pField.mVectors[i];
+    const size_t valueCount = static_cast<size_t>(mVectorCount) * mVectorDim;
+    T* target = mValues.get();
+    const T* factor = pField.mValues.get();
+    for (size_t i = 0; i < valueCount; ++i)
+        target[i] *= factor[i];
     return *this;
 }
 
@@ -505,7 +570,7 @@ void VectorField<T>::get(const Vector<float>& pPosition, Vector<T>& pResult) con
     pResult.reset();
     T* sum = pResult.values();
     walkCorners(axes.data(), lowerIndex, [&](unsigned int pAbsIndex, float pRatio) {
-        const T* value = mVectors[pAbsIndex]->values();
+        const T* value = at(pAbsIndex);
         for (unsigned int i = 0; i < mVectorDim; ++i)
             sum[i] += value[i] * pRatio;
     });
@@ -521,7 +586,7 @@ void VectorField<T>::add(const Vector<float>& pPosition, const Vector<T>& pValue
     const unsigned int lowerIndex = prepareCorners(pPosition, axes.data());
     const T* value = pValue.values();
     walkCorners(axes.data(), lowerIndex, [&](unsigned int pAbsIndex, float pRatio) {
-        T* target = mVectors[pAbsIndex]->values();
+        T* target = at(pAbsIndex);
         for (unsigned int i = 0; i < mVectorDim; ++i)
             target[i] += value[i] * pRatio;
     });
@@ -551,7 +616,7 @@ void VectorField<T>::set(const Vector<float>& pPosition, const Vector<T>& pValue
         line << "absIndex " << static_cast<int>(pAbsIndex) << " localIndex " << localIndex.info().toStdString()
              << " ratio " << pRatio << "\n";
         std::cout << line.str();
-        T* target = mVectors[pAbsIndex]->values();
+        T* target = at(pAbsIndex);
         for (unsigned int i = 0; i < mVectorDim; ++i)
             target[i] = value[i] * pRatio;
         ratioSum += pRatio;

@@ -1,6 +1,8 @@
 #include "zor_space_grid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iostream>
 #include <limits>
 #include <vector>
@@ -128,15 +130,9 @@ SpaceGrid::SpaceGrid(const Record& pRecord)
     , mIndexScale(indexScaleOf(pRecord.mSubdivisionCount, pRecord.mMinPos, pRecord.mMaxPos))
     , mVectorField(pRecord.mSubdivisionCount, pRecord.mValueDim)
 {
-    const float* source = pRecord.mVectorData;
-    Vector<float>* const* points = mVectorField.vectors();
-    const unsigned int count = mVectorField.vectorCount();
-    for (unsigned int i = 0; i < count; ++i, source += mValueDim)
-    {
-        float* target = points[i]->values();
-        for (unsigned int c = 0; c < mValueDim; ++c)
-            target[c] = source[c];
-    }
+    // the record's order is the field's: point by point, axis 0 fastest
+    std::copy_n(pRecord.mVectorData, static_cast<size_t>(mVectorField.vectorCount()) * mValueDim,
+                mVectorField.values());
 }
 
 SpaceGrid::Record SpaceGrid::readRecord(const SerializeData& pData)
@@ -537,7 +533,7 @@ QString SpaceGrid::info() const
     text += QStringLiteral(" ]\n");
 
     const unsigned int* count = mVectorField.size().values();
-    const Vector<float>* const* points = mVectorField.vectors();
+    const float* values = mVectorField.values();
     std::vector<unsigned int> gridIndex(mGridDim, 0u);
     for (unsigned int i = 0; i < mVectorField.vectorCount(); ++i)
     {
@@ -545,7 +541,7 @@ QString SpaceGrid::info() const
         for (unsigned int d = 0; d < mGridDim; ++d)
             text += QString("%1 ").arg(gridIndex[d]);
         text += QStringLiteral(" ] gridValue: [ ");
-        appendNumbers(text, points[i]->values(), mValueDim);
+        appendNumbers(text, values + static_cast<size_t>(i) * mValueDim, mValueDim);
         text += QStringLiteral(" ] \n");
 
         if (mGridDim == 0)
@@ -582,17 +578,7 @@ SerializeData SpaceGrid::serialize(const QString& pConfigName) const
     record.add(QStringLiteral("minPos"), mGridDim, mMinPos.values());
     record.add(QStringLiteral("maxPos"), mGridDim, mMaxPos.values());
     record.add(QStringLiteral("subdivisionCount"), mGridDim, mVectorField.size().values());
-
-    std::vector<float> values(static_cast<size_t>(valueCount));
-    const Vector<float>* const* points = mVectorField.vectors();
-    float* target = values.data();
-    for (unsigned int i = 0; i < mVectorField.vectorCount(); ++i, target += mValueDim)
-    {
-        const float* source = points[i]->values();
-        for (unsigned int c = 0; c < mValueDim; ++c)
-            target[c] = source[c];
-    }
-    record.add(QStringLiteral("vectorData"), static_cast<unsigned int>(valueCount), values.data());
+    record.add(QStringLiteral("vectorData"), static_cast<unsigned int>(valueCount), mVectorField.values());
     return record;
 }
 

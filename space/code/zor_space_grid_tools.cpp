@@ -65,14 +65,15 @@ void SpaceGridTools::fill(SpaceGrid& pSpaceGrid, SpaceShape& pShape, const zor::
     Vector<float> position(dim);
     for (unsigned int d = 0; d < dim; ++d) position[d] = minPos[d];
     Vector<float> closest(dim);
-    Vector<float>* const* values = pSpaceGrid.vectorField().vectors();
-    const Vector<float>* const* scales = pScale != nullptr ? pScale->vectors() : nullptr;
+    float* values = pSpaceGrid.vectorField().values();
+    // one scale value per point
+    const float* scales = pScale != nullptr ? pScale->values() : nullptr;
 
     for (unsigned long index = 0; index < pointCount; ++index)
     {
         pShape.closestPoint(position, closest);
-        float* value = values[index]->values();
-        const float factor = scales != nullptr ? (*scales[index])[0] : 1.0f;
+        float* value = values + index * dim;
+        const float factor = scales != nullptr ? scales[index] : 1.0f;
         for (unsigned int d = 0; d < dim; ++d)
         {
             value[d] = closest[d] - position[d];
@@ -111,7 +112,7 @@ SpaceGrid SpaceGridTools::createDistanceGrid(const zor::math::Vector3<unsigned i
     const zor::math::MatrixH<float> w2o(pShape.w2oMatrix());
     const zor::geom::MeshTools* meshTools = zor::geom::MeshTools::get();
 
-    Vector<float>* const* values = grid.vectorField().vectors();
+    float* values = grid.vectorField().values();
     Vector<float> position(3u);
     unsigned long index = 0;
     for (unsigned int k2 = 0; static_cast<float>(k2) < counts[2]; ++k2)
@@ -125,7 +126,7 @@ SpaceGrid SpaceGridTools::createDistanceGrid(const zor::math::Vector3<unsigned i
                 position[0] = cell[0] * static_cast<float>(k0) + pMinPos[0];
                 const Vector<float> objectPoint = w2o.multiply(position, 1.0f);
                 const Vector<float> worldPoint = o2w.multiply(meshTools->closestPoint(objectPoint, mesh), 1.0f);
-                float* value = values[index]->values();
+                float* value = values + 3 * index;
                 for (unsigned int d = 0; d < 3; ++d) value[d] = worldPoint[d] - position[d];
             }
         }

@@ -474,6 +474,185 @@ TEST(VectorFieldDegenerate, FieldWithoutPointsKeepsItsVectorDimension)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The value array and the vectors that view it
+
+// Every point's vector must view exactly its own elements of the field's array.
+void expectViewsOwnArray(Field& pField)
+{
+    for (unsigned int a = 0; a < pField.vectorCount(); ++a)
+    {
+        const float* own = pField.values() + a * pField.vectorDim();
+        EXPECT_EQ(pField.vectors()[a]->values(), own) << "point " << a;
+        EXPECT_EQ(pField.vectors()[a]->dim(), pField.vectorDim()) << "point " << a;
+    }
+}
+
+TEST(VectorFieldStorage, LinearOrderWithAxisZeroFastest)
+{
+    // three axes of different counts, so that a swapped stride or a wrong offset shows
+    Field field(uvec({2, 3, 4}), 3);
+    expectViewsOwnArray(field);
+    for (unsigned int z = 0; z < 4; ++z)
+        for (unsigned int y = 0; y < 3; ++y)
+            for (unsigned int x = 0; x < 2; ++x)
+                field.set(uvec({x, y, z}), vec({float(x), float(y), float(z)}));
+    const float* values = field.values();
+    for (unsigned int z = 0; z < 4; ++z)
+        for (unsigned int y = 0; y < 3; ++y)
+            for (unsigned int x = 0; x < 2; ++x)
+            {
+                const unsigned int at = (x + 2 * y + 6 * z) * 3;
+                EXPECT_EQ(values[at], float(x));
+                EXPECT_EQ(values[at + 1], float(y));
+                EXPECT_EQ(values[at + 2], float(z));
+            }
+}
+
+TEST(VectorFieldStorage, WritesThroughEveryAccessReachTheField)
+{
+    // every access a caller has to a point's values, each writing (7, 8) into point 5
+    struct Case
+    {
+        const char* what;
+        std::function<void(Field&)> write;
+    };
+    const Case cases[] = {
+        {"element array of the vector",
+         [](Field& f) {
+             f.vectors()[5]->values()[0] = 7;
+             f.vectors()[5]->values()[1] = 8;
+         }},
+        {"checked element access", [](Field& f) { (*f.vectors()[5])[0] = 7; (*f.vectors()[5])[1] = 8; }},
+        {"assignment to the vector", [](Field& f) { *f.vectors()[5] = vec({7, 8}); }},
+        {"set of the vector", [](Field& f) { f.vectors()[5]->set(vec({7, 8})); }},
+        {"arithmetic of the vector", [](Field& f) { *f.vectors()[5] += vec({7, 8}); }},
+        {"value array of the field", [](Field& f) { f.values()[10] = 7; f.values()[11] = 8; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Field field(uvec({4, 3}), 2);
+        const FVec& point = field.get(5);
+        c.write(field);
+        EXPECT_TRUE(point == vec({7, 8}));
+        EXPECT_TRUE(field.get(uvec({1, 1})) == vec({7, 8}));
+        EXPECT_EQ(field.values()[10], 7.0f);
+        EXPECT_EQ(field.values()[11], 8.0f);
+        // the interpolated read between points 5 and 6 and the spread write see the same values
+        EXPECT_TRUE(field.get(vec({1.5f, 1.0f})) == vec({3.5f, 4.0f}));
+        field.add(vec({1.5f, 1.0f}), vec({2, 2}));
+        EXPECT_TRUE(point == vec({8, 9}));
+        EXPECT_TRUE(field.get(6) == vec({1, 1}));
+        // no other point moved
+        for (unsigned int a = 0; a < field.vectorCount(); ++a)
+        {
+            if (a == 5 || a == 6)
+                continue;
+            EXPECT_TRUE(field.get(a) == FVec(2)) << "point " << a;
+        }
+    }
+}
+
+TEST(VectorFieldStorage, CopiesAndAssignmentKeepTheirOwnArray)
+{
+    Field source = numberedField(uvec({4, 3}));
+    const std::vector<FVec> original = snapshot(source);
+
+    Field copy(source);
+    EXPECT_NE(copy.values(), source.values());
+    expectViewsOwnArray(copy);
+    copy.vectors()[5]->values()[0] = -1;
+    copy.values()[1] = -2;
+    expectValues(source, original);
+    EXPECT_EQ(copy.get(5)[0], -1.0f);
+    EXPECT_EQ(copy.get(0)[1], -2.0f);
+
+    Field target(uvec({4, 3}), 2);
+    const FVec& point = target.get(5);
+    target = source;
+    expectViewsOwnArray(target);
+    expectValues(target, original);
+    // references handed out before the assignment read the new values
+    EXPECT_TRUE(point == original[5]);
+    source.vectors()[5]->set(vec({0, 0}));
+    target.set(4, vec({1, 1}));
+    EXPECT_TRUE(point == original[5]);
+    EXPECT_TRUE(source.get(4) == original[4]);
+
+    const Field& same = target;
+    target = same;
+    expectViewsOwnArray(target);
+    EXPECT_TRUE(point == original[5]);
+
+    Field squares(source);
+    squares *= squares;
+    EXPECT_TRUE(squares.get(3) == vec({16, 1600}));
+    EXPECT_TRUE(source.get(3) == original[3]);
+}
+
+TEST(VectorFieldStorage, VectorOfAPointKeepsTheFieldsDimension)
+{
+    Field field = numberedField(uvec({4, 3}));
+    const std::vector<FVec> before = snapshot(field);
+    for (unsigned int dim : {0u, 1u, 3u, 5u})
+    {
+        SCOPED_TRACE(dim);
+        expectError([&] { field.vectors()[5]->setDim(dim); }, "ERR_DIMENSION_MISMATCH",
+                    QString("the vector of a field point keeps the field's vector dimension 2: supplied %1").arg(dim),
+                    "setDim");
+    }
+    // its own dimension is no change
+    field.vectors()[5]->setDim(2);
+    expectValues(field, before);
+    expectViewsOwnArray(field);
+    // a copy of a point's vector is a vector of its own, free to change
+    FVec copy(field.get(5));
+    copy.setDim(3);
+    EXPECT_TRUE(copy == vec({6, 60, 0}));
+    EXPECT_TRUE(field.get(5) == before[5]);
+}
+
+TEST(VectorFieldStorage, DegenerateShapes)
+{
+    struct Case
+    {
+        UVec size;
+        unsigned int vectorDim;
+    };
+    const Case cases[] = {
+        {uvec({4, 3}), 0}, // points without values
+        {uvec({0, 3}), 2}, // values without points
+        {uvec({3, 0, 2}), 0},
+        {uvec({}), 3}, // one point, no axes
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size.info().toStdString() + " of dimension " + std::to_string(c.vectorDim));
+        Field field(c.size, c.vectorDim);
+        ASSERT_NE(field.values(), nullptr);
+        expectViewsOwnArray(field);
+        field.set(FVec(c.vectorDim, 2.0f));
+        field.add(FVec(c.vectorDim, 1.0f));
+        Field copy(field);
+        expectViewsOwnArray(copy);
+        copy *= field;
+        field = copy;
+        expectViewsOwnArray(field);
+        for (unsigned int a = 0; a < field.vectorCount(); ++a)
+        {
+            EXPECT_TRUE(field.get(a) == FVec(c.vectorDim, 9.0f)) << "point " << a;
+            EXPECT_TRUE(copy.get(a) == FVec(c.vectorDim, 9.0f)) << "point " << a;
+        }
+        if (field.vectorCount() != 0 && field.fieldDim() != 0)
+        {
+            FVec result(c.vectorDim);
+            field.get(FVec(field.fieldDim(), 0.5f), result);
+            EXPECT_TRUE(result == FVec(c.vectorDim, 9.0f));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Interpolating reads
 
 struct Weight
