@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 #include <QString>
 
@@ -79,6 +81,13 @@ public:
     // also prints a trace of every point it writes on standard output
     void set(const Vector<float>& pPosition, const Vector<T>& pValue);
 
+    // The forms of get(position, result) and add(position, value) for loops over many positions:
+    // the position is fieldDim() floats, the result or value vectorDim() elements, and nothing
+    // of their shape is checked. Each returns false, having read and written nothing, for a
+    // position that the checked form refuses; the caller then calls that for its error.
+    bool interpolate(const float* pPosition, T* pResult) const;
+    bool spread(const float* pPosition, const T* pValue);
+
 private:
     // The vector of one point: a view of its elements in the field's array, which it neither
     // copies nor frees.
@@ -125,13 +134,56 @@ private:
 
     void checkPosition(const Vector<float>& pPosition, const char* pFunction) const;
     void checkPositionRange(const Vector<float>& pPosition, const char* pFunction) const;
+    // every component within [0, size - 1]; false for NaN
+    bool inRange(const float* pPosition) const;
     void checkValue(const Vector<T>& pValue, const char* pFunction) const;
     // index and vector-dimension checks of single points; assignment shares the latter
     void checkIndex(unsigned int pIndex, const char* pFunction) const;
     void checkVectorDim(unsigned int pDim, const char* pFunction) const;
-    unsigned int prepareCorners(const Vector<float>& pPosition, CornerAxis* pAxes) const;
+    // pDim is fieldDim(), passed in so that a caller with a fixed axis count unrolls the loop
+    unsigned int prepareCorners(const float* pPosition, CornerAxis* pAxes, unsigned int pDim) const;
     template <typename Action>
     void walkCorners(CornerAxis* pAxes, unsigned int pLowerIndex, Action&& pAction) const;
+    // all corners of an in-range position with their ratios, in the order of walkCorners
+    template <typename Action>
+    void visitCorners(const float* pPosition, Action&& pAction) const;
+    void interpolateAt(const float* pPosition, T* pResult) const;
+    void spreadAt(const float* pPosition, const T* pValue);
+    // With the axis count D and the vector dimension V fixed, for up to four of each: the corner
+    // walk unrolled, and a kernel that reads or writes V components at each corner.
+    template <unsigned int V>
+    struct SumKernel
+    {
+        const T* mValues;
+        T mSum[V];
+        void operator()(unsigned int pAbsIndex, float pRatio)
+        {
+            const T* value = mValues + static_cast<size_t>(pAbsIndex) * V;
+            for (unsigned int i = 0; i < V; ++i)
+                mSum[i] += value[i] * pRatio;
+        }
+    };
+    template <unsigned int V>
+    struct AddKernel
+    {
+        T* mValues;
+        T mValue[V];
+        void operator()(unsigned int pAbsIndex, float pRatio)
+        {
+            T* target = mValues + static_cast<size_t>(pAbsIndex) * V;
+            for (unsigned int i = 0; i < V; ++i)
+                target[i] += mValue[i] * pRatio;
+        }
+    };
+    template <unsigned int D, typename Kernel>
+    Kernel walkFixed(const float* pPosition, Kernel pKernel) const;
+    // calls pOp with D and V as integral constants; false, calling nothing, for other shapes
+    template <typename Op>
+    bool withFixedShape(Op&& pOp) const;
+    template <unsigned int D, typename Op>
+    bool withFixedComponents(Op&& pOp) const;
+    // whether pCount elements at pValues share memory with the field's array
+    bool overlapsValues(const T* pValues, unsigned int pCount) const;
     // allocates the value array (all zero), the views and the pointer array for the shape
     void allocateStorage();
     T* at(unsigned int pIndex) { return mValues.get() + static_cast<size_t>(pIndex) * mVectorDim; }
@@ -486,21 +538,35 @@ void VectorField<T>::checkPositionRange(const Vector<float>& pPosition, const ch
 }
 
 template <typename T>
-unsigned int VectorField<T>::prepareCorners(const Vector<float>& pPosition, CornerAxis* pAxes) const
+bool VectorField<T>::inRange(const float* pPosition) const
 {
-    // the position has passed checkPositionRange: every component lies in [0, size - 1]
     const unsigned int dim = mSize.dim();
-    const float* position = pPosition.values();
+    const unsigned int* size = mSize.values();
+    bool inside = true;
+    for (unsigned int k = 0; k < dim; ++k)
+    {
+        // the comparisons of checkPositionRange, NaN failing the first
+        inside &= static_cast<double>(pPosition[k]) <= static_cast<double>(size[k]) - 1.0;
+        inside &= !(pPosition[k] < 0.0f);
+    }
+    return inside;
+}
+
+template <typename T>
+unsigned int VectorField<T>::prepareCorners(const float* pPosition, CornerAxis* pAxes, unsigned int pDim) const
+{
+    // The position is in range: every component lies in [0, size - 1], so truncation is the
+    // floor and fits in 32 bits. The fraction is exact in single precision, and 1 minus it
+    // rounds to the same float as when taken in double and then rounded.
     const unsigned int* size = mSize.values();
     const unsigned int* offset = mIndexOffset.values();
     unsigned int lowerIndex = 0;
-    for (unsigned int k = 0; k < dim; ++k)
+    for (unsigned int k = 0; k < pDim; ++k)
     {
-        const double component = position[k];
-        const double lowerSide = std::floor(component);
-        const unsigned int lower = static_cast<unsigned int>(lowerSide);
+        const float component = pPosition[k];
+        const unsigned int lower = static_cast<unsigned int>(component);
         CornerAxis& axis = pAxes[k];
-        axis.mLowerWeight = static_cast<float>(1.0 - (component - lowerSide));
+        axis.mLowerWeight = 1.0f - (component - static_cast<float>(lower));
         axis.mUpperWeight = 1.0f - axis.mLowerWeight;
         axis.mStride = offset[k];
         axis.mUpperInside = lower + 1u < size[k];
@@ -547,6 +613,155 @@ void VectorField<T>::walkCorners(CornerAxis* pAxes, unsigned int pLowerIndex, Ac
 }
 
 template <typename T>
+bool VectorField<T>::overlapsValues(const T* pValues, unsigned int pCount) const
+{
+    const T* begin = mValues.get();
+    const T* end = begin + static_cast<size_t>(mVectorCount) * mVectorDim;
+    const std::less<const T*> before;
+    return before(pValues, end) && before(begin, pValues + pCount);
+}
+
+// Corner c of the cell: bit k of c set means the upper side of axis k. Counting c up, with the
+// corners left out whose upper side lies beyond the last point, visits the corners in the order
+// of walkCorners, and the ratio is multiplied in the same order. The kernel is taken and handed
+// back by value, so that its sums stay in registers.
+template <typename T>
+template <unsigned int D, typename Kernel>
+Kernel VectorField<T>::walkFixed(const float* pPosition, Kernel pKernel) const
+{
+    CornerAxis axes[D == 0 ? 1 : D];
+    const unsigned int lowerIndex = prepareCorners(pPosition, axes, D);
+    unsigned int outside = 0;
+    for (unsigned int k = 0; k < D; ++k)
+        outside |= axes[k].mUpperInside ? 0u : 1u << k;
+    for (unsigned int corner = 0; corner < (1u << D); ++corner)
+    {
+        if ((corner & outside) != 0)
+            continue;
+        float ratio = 1.0f;
+        unsigned int absIndex = lowerIndex;
+        for (unsigned int k = 0; k < D; ++k)
+        {
+            if ((corner >> k) & 1u)
+            {
+                ratio *= axes[k].mUpperWeight;
+                absIndex += axes[k].mStride;
+            }
+            else
+            {
+                ratio *= axes[k].mLowerWeight;
+            }
+        }
+        pKernel(absIndex, ratio);
+    }
+    return pKernel;
+}
+
+template <typename T>
+template <unsigned int D, typename Op>
+bool VectorField<T>::withFixedComponents(Op&& pOp) const
+{
+    using Axes = std::integral_constant<unsigned int, D>;
+    switch (mVectorDim)
+    {
+    case 1: pOp(Axes(), std::integral_constant<unsigned int, 1>()); return true;
+    case 2: pOp(Axes(), std::integral_constant<unsigned int, 2>()); return true;
+    case 3: pOp(Axes(), std::integral_constant<unsigned int, 3>()); return true;
+    case 4: pOp(Axes(), std::integral_constant<unsigned int, 4>()); return true;
+    default: return false;
+    }
+}
+
+template <typename T>
+template <typename Op>
+bool VectorField<T>::withFixedShape(Op&& pOp) const
+{
+    switch (mSize.dim())
+    {
+    case 0: return withFixedComponents<0>(pOp);
+    case 1: return withFixedComponents<1>(pOp);
+    case 2: return withFixedComponents<2>(pOp);
+    case 3: return withFixedComponents<3>(pOp);
+    case 4: return withFixedComponents<4>(pOp);
+    default: return false;
+    }
+}
+
+template <typename T>
+template <typename Action>
+void VectorField<T>::visitCorners(const float* pPosition, Action&& pAction) const
+{
+    CornerAxes axes(mSize.dim());
+    const unsigned int lowerIndex = prepareCorners(pPosition, axes.data(), mSize.dim());
+    walkCorners(axes.data(), lowerIndex, pAction);
+}
+
+template <typename T>
+void VectorField<T>::interpolateAt(const float* pPosition, T* pResult) const
+{
+    // A result that is one of the field's own points is zeroed first and read as it fills,
+    // like any other point.
+    const bool fixed = !overlapsValues(pResult, mVectorDim) && withFixedShape([&](auto pAxes, auto pComponents) {
+        constexpr unsigned int V = decltype(pComponents)::value;
+        const SumKernel<V> kernel = this->template walkFixed<decltype(pAxes)::value>(pPosition, SumKernel<V>{mValues.get(), {}});
+        for (unsigned int i = 0; i < V; ++i)
+            pResult[i] = kernel.mSum[i];
+    });
+    if (fixed)
+        return;
+    for (unsigned int i = 0; i < mVectorDim; ++i)
+        pResult[i] = T(0);
+    const T* values = mValues.get();
+    const unsigned int vectorDim = mVectorDim;
+    visitCorners(pPosition, [&](unsigned int pAbsIndex, float pRatio) {
+        const T* value = values + static_cast<size_t>(pAbsIndex) * vectorDim;
+        for (unsigned int i = 0; i < vectorDim; ++i)
+            pResult[i] += value[i] * pRatio;
+    });
+}
+
+template <typename T>
+void VectorField<T>::spreadAt(const float* pPosition, const T* pValue)
+{
+    // A value that is one of the field's own points is read anew at every corner, after the
+    // corners before it have grown.
+    const bool fixed = !overlapsValues(pValue, mVectorDim) && withFixedShape([&](auto pAxes, auto pComponents) {
+        constexpr unsigned int V = decltype(pComponents)::value;
+        AddKernel<V> kernel{mValues.get(), {}};
+        for (unsigned int i = 0; i < V; ++i)
+            kernel.mValue[i] = pValue[i];
+        this->template walkFixed<decltype(pAxes)::value>(pPosition, kernel);
+    });
+    if (fixed)
+        return;
+    T* values = mValues.get();
+    const unsigned int vectorDim = mVectorDim;
+    visitCorners(pPosition, [&](unsigned int pAbsIndex, float pRatio) {
+        T* target = values + static_cast<size_t>(pAbsIndex) * vectorDim;
+        for (unsigned int i = 0; i < vectorDim; ++i)
+            target[i] += pValue[i] * pRatio;
+    });
+}
+
+template <typename T>
+bool VectorField<T>::interpolate(const float* pPosition, T* pResult) const
+{
+    if (!inRange(pPosition))
+        return false;
+    interpolateAt(pPosition, pResult);
+    return true;
+}
+
+template <typename T>
+bool VectorField<T>::spread(const float* pPosition, const T* pValue)
+{
+    if (!inRange(pPosition))
+        return false;
+    spreadAt(pPosition, pValue);
+    return true;
+}
+
+template <typename T>
 Vector<T> VectorField<T>::get(const Vector<float>& pPosition) const
 {
     Vector<T> result(mVectorDim);
@@ -565,15 +780,7 @@ void VectorField<T>::get(const Vector<float>& pPosition, Vector<T>& pResult) con
                             QString("result dim %1 does not vector dim %2").arg(pResult.dim()).arg(mVectorDim),
                             __FILE__, "get", __LINE__);
     }
-    CornerAxes axes(mSize.dim());
-    const unsigned int lowerIndex = prepareCorners(pPosition, axes.data());
-    pResult.reset();
-    T* sum = pResult.values();
-    walkCorners(axes.data(), lowerIndex, [&](unsigned int pAbsIndex, float pRatio) {
-        const T* value = at(pAbsIndex);
-        for (unsigned int i = 0; i < mVectorDim; ++i)
-            sum[i] += value[i] * pRatio;
-    });
+    interpolateAt(pPosition.values(), pResult.values());
 }
 
 template <typename T>
@@ -582,14 +789,7 @@ void VectorField<T>::add(const Vector<float>& pPosition, const Vector<T>& pValue
     checkPosition(pPosition, "add");
     checkValue(pValue, "add");
     checkPositionRange(pPosition, "add");
-    CornerAxes axes(mSize.dim());
-    const unsigned int lowerIndex = prepareCorners(pPosition, axes.data());
-    const T* value = pValue.values();
-    walkCorners(axes.data(), lowerIndex, [&](unsigned int pAbsIndex, float pRatio) {
-        T* target = at(pAbsIndex);
-        for (unsigned int i = 0; i < mVectorDim; ++i)
-            target[i] += value[i] * pRatio;
-    });
+    spreadAt(pPosition.values(), pValue.values());
 }
 
 template <typename T>
@@ -601,7 +801,7 @@ void VectorField<T>::set(const Vector<float>& pPosition, const Vector<T>& pValue
     const unsigned int dim = mSize.dim();
     CornerAxes axes(dim);
     CornerAxis* axis = axes.data();
-    const unsigned int lowerIndex = prepareCorners(pPosition, axis);
+    const unsigned int lowerIndex = prepareCorners(pPosition.values(), axis, dim);
     const T* value = pValue.values();
     Vector<unsigned int> localIndex(dim);
     float ratioSum = 0.0f;

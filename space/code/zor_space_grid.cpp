@@ -103,6 +103,7 @@ SpaceGrid::SpaceGrid(unsigned int pValueDim, const Vector<unsigned int>& pSubdiv
     , mIndexScale(indexScaleOf(pSubdivisionCount, pMinPos, pMaxPos))
     , mVectorField(pSubdivisionCount, pValueDim)
 {
+    updateAxes();
 }
 
 SpaceGrid::SpaceGrid()
@@ -113,6 +114,7 @@ SpaceGrid::SpaceGrid()
     , mIndexScale(1)
     , mVectorField(Vector<unsigned int>(1), 1)
 {
+    updateAxes();
 }
 
 SpaceGrid::SpaceGrid(const SpaceGrid& pGrid) = default;
@@ -133,6 +135,7 @@ SpaceGrid::SpaceGrid(const Record& pRecord)
     // the record's order is the field's: point by point, axis 0 fastest
     std::copy_n(pRecord.mVectorData, static_cast<size_t>(mVectorField.vectorCount()) * mValueDim,
                 mVectorField.values());
+    updateAxes();
 }
 
 SpaceGrid::Record SpaceGrid::readRecord(const SerializeData& pData)
@@ -200,6 +203,7 @@ SpaceGrid& SpaceGrid::operator=(const SpaceGrid& pGrid)
     mMinPos = minPos;
     mMaxPos = maxPos;
     mIndexScale = pGrid.mIndexScale;
+    updateAxes();
     return *this;
 }
 
@@ -220,12 +224,14 @@ void SpaceGrid::setMinPos(const Vector<float>& pMinPos)
 {
     mMinPos = pMinPos;
     mIndexScale = indexScaleOf(mVectorField.size(), mMinPos, mMaxPos);
+    updateAxes();
 }
 
 void SpaceGrid::setMaxPos(const Vector<float>& pMaxPos)
 {
     mMaxPos = pMaxPos;
     mIndexScale = indexScaleOf(mVectorField.size(), mMinPos, mMaxPos);
+    updateAxes();
 }
 
 template <typename T>
@@ -236,36 +242,44 @@ void SpaceGrid::checkArgument(const Vector<T>& pArgument) const
         (void)pArgument[pArgument.dim()];
 }
 
-void SpaceGrid::gridCoordinate(const Vector<float>& pPosition, Vector<float>& pCoordinate, bool pInclusive) const
+void SpaceGrid::updateAxes()
 {
-    const float* position = pPosition.values();
-    const float* minPos = mMinPos.values();
-    const float* maxPos = mMaxPos.values();
-    const float* scale = mIndexScale.values();
     const unsigned int* count = mVectorField.size().values();
-    float* coordinate = pCoordinate.values();
+    mAxes.resize(mGridDim);
     for (unsigned int d = 0; d < mGridDim; ++d)
     {
-        const float p = position[d];
-        const float last = lastPoint(count[d]);
-        float g;
-        if (!(maxPos[d] > minPos[d]))
-            g = std::numeric_limits<float>::quiet_NaN(); // no grid coordinate in an empty box
-        else if (pInclusive ? p <= minPos[d] : p < minPos[d])
-            g = 0.0f;
-        else if (pInclusive ? p >= maxPos[d] : p > maxPos[d])
-            g = last;
-        else
-        {
-            g = scale[d] * (p - minPos[d]);
-            // rounding must not carry a position inside the box off the grid; NaN stays NaN
-            if (g > last)
-                g = last;
-            if (g < 0.0f)
-                g = 0.0f;
-        }
-        coordinate[d] = g;
+        Axis& axis = mAxes[d];
+        axis.mMin = mMinPos.values()[d];
+        axis.mMax = mMaxPos.values()[d];
+        axis.mScale = mIndexScale.values()[d];
+        axis.mLast = lastPoint(count[d]);
+        axis.mCount = count[d];
+        axis.mSpanned = axis.mMax > axis.mMin;
     }
+}
+
+inline float SpaceGrid::axisCoordinate(const Axis& pAxis, float pPosition, bool pInclusive)
+{
+    if (!pAxis.mSpanned)
+        return std::numeric_limits<float>::quiet_NaN(); // no grid coordinate in an empty box
+    if (pInclusive ? pPosition <= pAxis.mMin : pPosition < pAxis.mMin)
+        return 0.0f;
+    if (pInclusive ? pPosition >= pAxis.mMax : pPosition > pAxis.mMax)
+        return pAxis.mLast;
+    float g = pAxis.mScale * (pPosition - pAxis.mMin);
+    // rounding must not carry a position inside the box off the grid; NaN stays NaN
+    if (g > pAxis.mLast)
+        g = pAxis.mLast;
+    if (g < 0.0f)
+        g = 0.0f;
+    return g;
+}
+
+void SpaceGrid::gridCoordinate(const float* pPosition, float* pCoordinate, bool pInclusive) const
+{
+    const Axis* axes = mAxes.data();
+    for (unsigned int d = 0; d < mGridDim; ++d)
+        pCoordinate[d] = axisCoordinate(axes[d], pPosition[d], pInclusive);
 }
 
 void SpaceGrid::position2index(const Vector<float>& pPosition, unsigned int& pIndex) const
@@ -415,9 +429,16 @@ const Vector<float>& SpaceGrid::gridValue(unsigned int pIndex) const
 void SpaceGrid::value(const Vector<float>& pPosition, Vector<float>& pResult) const
 {
     checkArgument(pPosition);
-    // inline storage for up to four axes: no allocation per read
+    if (mGridDim <= sFastAxes && pResult.dim() == mValueDim)
+    {
+        float coordinate[sFastAxes];
+        gridCoordinate(pPosition.values(), coordinate, true);
+        if (mVectorField.interpolate(coordinate, pResult.values()))
+            return;
+    }
+    // what the field refuses, through its checked form for the error
     Vector<float> coordinate(mGridDim);
-    gridCoordinate(pPosition, coordinate, true);
+    gridCoordinate(pPosition.values(), coordinate.values(), true);
     mVectorField.get(coordinate, pResult);
 }
 
@@ -443,7 +464,7 @@ void SpaceGrid::writeValue(const Vector<float>& pPosition, const Vector<float>& 
 {
     checkArgument(pPosition);
     Vector<float> coordinate(mGridDim);
-    gridCoordinate(pPosition, coordinate, false);
+    gridCoordinate(pPosition.values(), coordinate.values(), false);
     switch (pMode)
     {
     case GridValueSetCell:
@@ -478,6 +499,28 @@ void SpaceGrid::writeValue(const Vector<float>& pPosition, const Vector<float>& 
     }
 }
 
+bool SpaceGrid::addToPoint(const float* pCoordinate, const float* pValue)
+{
+    const Axis* axes = mAxes.data();
+    unsigned int index = 0;
+    unsigned int stride = 1;
+    for (unsigned int d = 0; d < mGridDim; ++d)
+    {
+        // NaN, or an axis without points (its coordinate is then 0 or -1)
+        if (!(pCoordinate[d] >= 0.0f))
+            return false;
+        const unsigned int point = static_cast<unsigned int>(pCoordinate[d]);
+        if (point >= axes[d].mCount)
+            return false;
+        index += point * stride;
+        stride *= axes[d].mCount;
+    }
+    float* target = mVectorField.values() + static_cast<size_t>(index) * mValueDim;
+    for (unsigned int c = 0; c < mValueDim; ++c)
+        target[c] += pValue[c];
+    return true;
+}
+
 void SpaceGrid::setValue(const Vector<float>& pPosition, const Vector<float>& pValue, GridValueSetMode pMode)
 {
     writeValue(pPosition, pValue, pMode, false, "setValue");
@@ -485,6 +528,17 @@ void SpaceGrid::setValue(const Vector<float>& pPosition, const Vector<float>& pV
 
 void SpaceGrid::changeValue(const Vector<float>& pPosition, const Vector<float>& pValue, GridValueSetMode pMode)
 {
+    // a value of the right shape at a position on the grid goes straight into the field's array;
+    // anything else takes the checked path for its error
+    if (pPosition.dim() >= mGridDim && mGridDim <= sFastAxes && pValue.dim() == mValueDim)
+    {
+        float coordinate[sFastAxes];
+        gridCoordinate(pPosition.values(), coordinate, false);
+        if (pMode == GridValueSetCell && addToPoint(coordinate, pValue.values()))
+            return;
+        if (pMode == GridValueSetDistributed && mVectorField.spread(coordinate, pValue.values()))
+            return;
+    }
     writeValue(pPosition, pValue, pMode, true, "changeValue");
 }
 

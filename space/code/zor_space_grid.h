@@ -1,6 +1,8 @@
 #ifndef ZOR_SPACE_GRID_H
 #define ZOR_SPACE_GRID_H
 
+#include <vector>
+
 #include <QString>
 
 #include "zor_math_vector.h"
@@ -140,12 +142,29 @@ private:
     // refuses a position or index argument shorter than the grid, as the checked access does
     template <typename T>
     void checkArgument(const zor::math::Vector<T>& pArgument) const;
-    // grid coordinate of a position, clamped; pInclusive: a position on a corner takes the
+    // What a position needs of one axis, kept up to date with the corners.
+    struct Axis
+    {
+        float mMin;
+        float mMax;
+        float mScale; // the axis's index scale
+        float mLast; // grid coordinate of the last point
+        unsigned int mCount;
+        bool mSpanned; // max > min: the axis has grid coordinates
+    };
+    void updateAxes();
+    static float axisCoordinate(const Axis& pAxis, float pPosition, bool pInclusive);
+    // grid coordinates of a position, clamped; pInclusive: a position on a corner takes the
     // corner's grid point instead of the formula
-    void gridCoordinate(const zor::math::Vector<float>& pPosition, zor::math::Vector<float>& pCoordinate,
-                        bool pInclusive) const;
+    void gridCoordinate(const float* pPosition, float* pCoordinate, bool pInclusive) const;
+    // the cell write of changeValue at clamped grid coordinates; false, having written nothing,
+    // where the checked write would raise
+    bool addToPoint(const float* pCoordinate, const float* pValue);
     void writeValue(const zor::math::Vector<float>& pPosition, const zor::math::Vector<float>& pValue,
                     GridValueSetMode pMode, bool pAdd, const char* pFunction);
+
+    // grids of up to this many axes read and write by position without a working vector
+    static constexpr unsigned int sFastAxes = 4;
 
     unsigned int mGridDim;
     unsigned int mValueDim;
@@ -154,6 +173,7 @@ private:
     // before the field: the corners are checked while it is computed, before the field allocates
     zor::math::Vector<float> mIndexScale;
     zor::math::VectorField<float> mVectorField;
+    std::vector<Axis> mAxes;
 };
 
 } // namespace space

@@ -29,7 +29,7 @@ SpaceGridTools::~SpaceGridTools() {}
 
 void SpaceGridTools::createDistanceGrid(SpaceGrid& pSpaceGrid, SpaceShape& pShape, zor::math::VectorField<float>& pScale)
 {
-    const unsigned int dim = pShape.dim();
+    [[maybe_unused]] const unsigned int dim = pShape.dim();
     assert(pSpaceGrid.gridDim() == dim && pSpaceGrid.valueDim() == dim && pScale.fieldDim() == dim && "dimension mismatch error");
     assert(pScale.vectorDim() == 1 && "dimension of scale values must be 1");
     assert(pScale.size() == pSpaceGrid.subdivisionCount() && "size of scale and spacegrid must be identical");
@@ -38,7 +38,7 @@ void SpaceGridTools::createDistanceGrid(SpaceGrid& pSpaceGrid, SpaceShape& pShap
 
 void SpaceGridTools::createDistanceGrid(SpaceGrid& pSpaceGrid, SpaceShape& pShape)
 {
-    const unsigned int dim = pShape.dim();
+    [[maybe_unused]] const unsigned int dim = pShape.dim();
     assert(pSpaceGrid.gridDim() == dim && pSpaceGrid.valueDim() == dim && "dimension mismatch error");
     fill(pSpaceGrid, pShape, nullptr);
 }

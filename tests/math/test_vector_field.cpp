@@ -804,6 +804,53 @@ TEST(VectorFieldInterpolation, MatchesReferenceAtRandomPositions)
     }
 }
 
+// A result or a value that is one of the field's own points: away from the corners it reads and
+// spreads exactly as a vector of its own does; as a corner, the result is zeroed before the
+// corners are read and the value grows while it is spread, point by point in walk order.
+TEST(VectorFieldInterpolation, OwnPointsAsResultOrValue)
+{
+    std::mt19937 rng(77u);
+    std::uniform_real_distribution<float> value(-10.0f, 10.0f);
+    const UVec sizes[] = {uvec({6}), uvec({4, 3}), uvec({4, 3, 3}), uvec({3, 2, 3, 3}), uvec({3, 2, 2, 2, 3})};
+    for (const UVec& size : sizes)
+    {
+        for (unsigned int vectorDim = 1; vectorDim <= 5; ++vectorDim)
+        {
+            SCOPED_TRACE(size.info().toStdString() + " of dimension " + std::to_string(vectorDim));
+            Field field(size, vectorDim);
+            for (unsigned int i = 0; i < field.vectorCount() * vectorDim; ++i)
+                field.values()[i] = value(rng);
+            // near the lower corner, so that the last point is no corner
+            const FVec position(size.dim(), 0.375f);
+            const unsigned int last = field.vectorCount() - 1;
+
+            FVec separate(vectorDim);
+            field.get(position, separate);
+            field.get(position, *field.vectors()[last]);
+            EXPECT_TRUE(field.get(last) == separate);
+
+            Field spreadOwn(field);
+            Field spreadCopy(field);
+            const FVec copy(spreadOwn.get(last));
+            spreadOwn.add(position, spreadOwn.get(last));
+            spreadCopy.add(position, copy);
+            expectValues(spreadOwn, snapshot(spreadCopy));
+        }
+    }
+
+    // one axis of two points holding 2 and 4, at 0.5
+    Field field(uvec({2}), 1);
+    field.set(0, vec({2}));
+    field.set(1, vec({4}));
+    field.get(vec({0.5f}), *field.vectors()[0]);
+    EXPECT_EQ(field.get(0)[0], 2.0f); // 0 * 0.5 + 4 * 0.5
+    field.set(0, vec({2}));
+    field.set(1, vec({0}));
+    field.add(vec({0.5f}), field.get(0));
+    EXPECT_EQ(field.get(0)[0], 3.0f); // 2 + 2 * 0.5
+    EXPECT_EQ(field.get(1)[0], 1.5f); // 0 + 3 * 0.5
+}
+
 // ---------------------------------------------------------------------------------------------
 // Errors of the fractional forms
 

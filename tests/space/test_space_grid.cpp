@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,137 @@ TEST(SpaceGridTest, HandWorkedGridWritesByPosition)
         SpaceGrid grid = handGrid();
         printedBy([&] { c.write(grid); });
         EXPECT_EQ(allValues(grid), c.expected);
+    }
+}
+
+// However a grid came by its corners, reads and writes by position follow the corners it has.
+TEST(SpaceGridTest, ReadsAndWritesByPositionFollowTheCurrentCorners)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<SpaceGrid()> make;
+    };
+    const std::vector<Case> cases = {
+        {"built", [] { return handGrid(); }},
+        {"copied", [] { const SpaceGrid source = handGrid(); return SpaceGrid(source); }},
+        {"assigned", [] {
+             SpaceGrid grid(2, uvec({3, 2}), vec({0, 0}), vec({1, 1}));
+             grid = handGrid();
+             return grid;
+         }},
+        {"corners moved", [] {
+             SpaceGrid grid(2, uvec({3, 2}), vec({5, 5}), vec({6, 6}));
+             grid.setValues(handGrid().vectorField());
+             grid.setMinPos(vec({-1.0f, 2.0f}));
+             grid.setMaxPos(vec({3.0f, 2.5f}));
+             return grid;
+         }},
+        {"read from a record", [] { return SpaceGrid(handGrid().serialize("configA")); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SpaceGrid grid = c.make();
+        FVec result(2);
+        grid.value(vec({0.0f, 2.125f}), result);
+        EXPECT_EQ(components(result), (std::vector<float>{3.0f, 100.125f}));
+        grid.value(vec({9.0f, 9.0f}), result);
+        EXPECT_EQ(components(result), (std::vector<float>{12, 102}));
+        grid.changeValue(vec({2.9f, 2.4f}), vec({8.0f, 16.0f}), GridValueSetCell);
+        grid.changeValue(vec({0.0f, 2.125f}), vec({8.0f, 16.0f}), GridValueSetDistributed);
+        EXPECT_EQ(allValues(grid), (std::vector<float>{3, 106, 12, 122, 2, 100, 11, 102, 12, 103, 12, 102}));
+    }
+}
+
+// Reads and adding writes by position on grids of one to five axes and values of one to five
+// components, at positions inside, on and outside the box, against multilinear interpolation
+// written out in double precision.
+TEST(SpaceGridTest, ReadsAndWritesByPositionMatchAReference)
+{
+    std::mt19937 rng(4242u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const UVec counts[] = {uvec({7}), uvec({5, 4}), uvec({4, 3, 5}), uvec({3, 2, 3, 2}), uvec({2, 3, 2, 2, 2})};
+    for (const UVec& count : counts)
+    {
+        const unsigned int dim = count.dim();
+        FVec minPos(dim);
+        FVec maxPos(dim);
+        for (unsigned int d = 0; d < dim; ++d)
+        {
+            minPos[d] = -1.0f - float(d);
+            maxPos[d] = 2.0f + 0.5f * float(d);
+        }
+        for (unsigned int valueDim : {1u, 3u, 5u})
+        {
+            SCOPED_TRACE(count.info().toStdString() + " of dimension " + std::to_string(valueDim));
+            SpaceGrid grid(valueDim, count, minPos, maxPos);
+            for (unsigned int i = 0; i < grid.vectorField().vectorCount() * valueDim; ++i)
+                grid.vectorField().values()[i] = 20.0f * unit(rng) - 10.0f;
+            const unsigned int points = grid.vectorField().vectorCount();
+            FVec value(valueDim);
+            for (unsigned int c = 0; c < valueDim; ++c)
+                value[c] = float(c + 1);
+
+            for (int trial = 0; trial < 300; ++trial)
+            {
+                FVec position(dim);
+                std::vector<double> coordinate(dim); // clamped grid coordinate
+                for (unsigned int d = 0; d < dim; ++d)
+                {
+                    const float pick = unit(rng);
+                    const float span = maxPos[d] - minPos[d];
+                    position[d] = pick < 0.1f ? minPos[d] - span * unit(rng)
+                                  : pick < 0.2f ? maxPos[d] + span * unit(rng)
+                                  : pick < 0.25f ? minPos[d]
+                                  : pick < 0.3f ? maxPos[d]
+                                                : minPos[d] + span * unit(rng);
+                    const double g = (double(position[d]) - minPos[d]) * (count[d] - 1) / span;
+                    coordinate[d] = std::min(std::max(g, 0.0), double(count[d] - 1));
+                }
+                SCOPED_TRACE(position.info().toStdString());
+                const std::vector<float> before = allValues(grid);
+
+                // every point's weight, and the point at or below the coordinate
+                std::vector<double> weight(points, 1.0);
+                unsigned int cell = 0;
+                for (unsigned int a = 0; a < points; ++a)
+                {
+                    const UVec index = grid.vectorField().calcIndex(a);
+                    for (unsigned int d = 0; d < dim; ++d)
+                        weight[a] *= std::max(0.0, 1.0 - std::fabs(coordinate[d] - index[d]));
+                }
+                for (unsigned int d = dim, stride = points; d-- > 0;)
+                {
+                    stride /= count[d];
+                    cell += std::min(unsigned(coordinate[d]), count[d] - 1) * stride;
+                }
+
+                FVec result(valueDim, 99.0f);
+                grid.value(position, result);
+                for (unsigned int c = 0; c < valueDim; ++c)
+                {
+                    double expected = 0.0;
+                    for (unsigned int a = 0; a < points; ++a)
+                        expected += weight[a] * before[a * valueDim + c];
+                    ASSERT_NEAR(result[c], expected, 1e-4) << "component " << c;
+                }
+
+                grid.changeValue(position, value, GridValueSetCell);
+                std::vector<float> after = allValues(grid);
+                for (unsigned int a = 0; a < points; ++a)
+                    for (unsigned int c = 0; c < valueDim; ++c)
+                        ASSERT_EQ(after[a * valueDim + c], a == cell ? before[a * valueDim + c] + value[c] : before[a * valueDim + c])
+                            << "cell write, point " << a;
+
+                grid.changeValue(position, value, GridValueSetDistributed);
+                const std::vector<float> spread = allValues(grid);
+                for (unsigned int a = 0; a < points; ++a)
+                    for (unsigned int c = 0; c < valueDim; ++c)
+                        ASSERT_NEAR(spread[a * valueDim + c], after[a * valueDim + c] + weight[a] * value[c], 1e-4)
+                            << "spread write, point " << a;
+            }
+        }
     }
 }
 
