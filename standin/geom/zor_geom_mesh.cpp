@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/AABB_traits.h>
@@ -22,122 +23,169 @@ namespace
 // Plain double arithmetic: the tree only measures distances, it decides no predicate exactly.
 using Kernel = CGAL::Simple_cartesian<double>;
 
-// One triangle of the mesh with what a query needs of it besides its corners: the unit normal,
-// whose distance to the plane is a bound below the distance to the triangle that costs one dot
-// product, and the dot products of the two edges from the first corner, which leave two dot
-// products per query for the nearest point.
-struct Facet
-{
-    Kernel::Triangle_3 triangle;
-    double normal[3];
-    // ab.ab, ab.ac, ac.ac
-    double edgeDots[3];
-};
-
-// A tree primitive that holds its facet: the tree keeps its primitives in its own order, so the
-// facets of neighbouring leaves lie side by side in memory and a query reads no mesh connectivity.
-class FacetPrimitive
+// A tree primitive for the build only: the triangle and its place in the mesh's face order.
+class BuildPrimitive
 {
 public:
     using Point = Kernel::Point_3;
     using Datum = Kernel::Triangle_3;
     using Id = std::uint32_t;
 
-    FacetPrimitive(const Facet& pFacet, Id pId)
-        : mFacet(pFacet)
+    BuildPrimitive(const Datum& pTriangle, Id pId)
+        : mTriangle(pTriangle)
         , mId(pId)
     {}
 
-    const Datum& datum() const { return mFacet.triangle; }
+    const Datum& datum() const { return mTriangle; }
     Id id() const { return mId; }
-    const Point& reference_point() const { return mFacet.triangle[0]; }
-    const Facet& facet() const { return mFacet; }
+    const Point& reference_point() const { return mTriangle[0]; }
 
 private:
-    Facet mFacet;
+    Datum mTriangle;
     Id mId;
 };
 
-using Traits = CGAL::AABB_traits<Kernel, FacetPrimitive>;
+using Traits = CGAL::AABB_traits<Kernel, BuildPrimitive>;
 using Tree = CGAL::AABB_tree<Traits>;
 using Node = CGAL::AABB_node<Traits>;
 
-Facet facetOf(const MeshKernel& pKernel, OpenMesh::FaceHandle pFace)
+// A triangle as the walk reads it, in leaf order: the corners as the mesh stores them and the
+// unit normal, whose distance to the plane is a bound below the distance to the triangle that
+// costs one dot product (zero for a triangle without area: its bound never skips it).
+struct Triangle
 {
-    Kernel::Point_3 corners[3];
-    int k = 0;
-    for (const OpenMesh::VertexHandle vertex : pKernel.fv_range(pFace))
-    {
-        const MeshKernel::Point& p = pKernel.point(vertex);
-        corners[k++] = Kernel::Point_3(p[0], p[1], p[2]);
-    }
-    const Kernel::Vector_3 ab = corners[1] - corners[0], ac = corners[2] - corners[0];
-    Facet facet{Kernel::Triangle_3(corners[0], corners[1], corners[2]), {0.0, 0.0, 0.0}, {ab * ab, ab * ac, ac * ac}};
-    const Kernel::Vector_3 normal = CGAL::cross_product(ab, ac);
-    const double length = std::sqrt(normal.squared_length());
-    // a triangle without area keeps the zero normal: its bound is 0 and never skips it
-    if (length > 0.0 && std::isfinite(length))
-    {
-        for (int d = 0; d < 3; ++d) facet.normal[d] = normal[d] / length;
-    }
-    return facet;
+    float a[3];
+    float b[3];
+    float c[3];
+    float normal[3];
+};
+
+// Either a node of the flat copy (count 0) or a leaf: count triangles from first on.
+struct Ref
+{
+    std::uint32_t first;
+    std::uint32_t count;
+};
+
+// Four floats that the compiler keeps in one vector register (g++ and clang).
+using Float4 = float __attribute__((vector_size(16)));
+
+// The bound of a child: a box turned to the child's triangles (for a patch of a smooth surface
+// its third axis follows the patch's normal, so it is far thinner than the box along the world
+// axes): centre, half extents along the axes u, v and w = u x v. Every corner of the child's
+// triangles lies within the half extents, measured with the axes as stored (so the distance to
+// the box is a bound below the distance to them, within float rounding). A node holds the
+// bounds of up to four children (two levels of the tree) by component, so that one pass of
+// vector arithmetic over its four cache lines measures all of them. Unused places have a
+// negative infinite extent: their distance is infinite.
+struct alignas(64) FlatNode
+{
+    Float4 centre[3];
+    Float4 extent[3];
+    Float4 u[3];
+    Float4 v[3];
+    Ref child[4];
+};
+
+// the third axis of a bound, computed alike when the bound is made and when it is read
+template <typename T>
+inline void thirdAxis(const T* pU, const T* pV, T* pW)
+{
+    pW[0] = pU[1] * pV[2] - pU[2] * pV[1];
+    pW[1] = pU[2] * pV[0] - pU[0] * pV[2];
+    pW[2] = pU[0] * pV[1] - pU[1] * pV[0];
 }
 
-// The squared distance from p to the box, without branches.
-inline double boxSquared(const double* pP, const CGAL::Bbox_3& pBox)
+// |pValue| for each of four floats: the sign bit cleared
+inline Float4 magnitude(Float4 pValue)
 {
-    const double x = std::max(std::max(pBox.xmin() - pP[0], pP[0] - pBox.xmax()), 0.0);
-    const double y = std::max(std::max(pBox.ymin() - pP[1], pP[1] - pBox.ymax()), 0.0);
-    const double z = std::max(std::max(pBox.zmin() - pP[2], pP[2] - pBox.zmax()), 0.0);
-    return x * x + y * y + z * z;
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    return reinterpret_cast<Float4>(reinterpret_cast<Int4>(pValue) & std::int32_t(0x7fffffff));
 }
 
-// The nearest point of the facet's triangle abc to p, chosen by the region of the triangle's plane
-// that p projects into (a corner, an edge, the inside); ap = p - a. The dot products of p - b and
-// p - c with the edges follow from those of ap and the facet's edge dots.
-Kernel::Point_3 closestOnTriangle(const Facet& pFacet, const Kernel::Vector_3& pAp)
+// max(pValue, 0) for each of four floats without a branch: exact, as doubling and halving are
+inline Float4 excess(Float4 pValue)
 {
-    const Kernel::Point_3& a = pFacet.triangle[0];
-    const Kernel::Point_3& b = pFacet.triangle[1];
-    const Kernel::Vector_3 ab = b - a, ac = pFacet.triangle[2] - a;
-    const double d1 = ab * pAp, d2 = ac * pAp;
-    if (d1 <= 0.0 && d2 <= 0.0) return a;
-    const double d3 = d1 - pFacet.edgeDots[0], d4 = d2 - pFacet.edgeDots[1];
-    if (d3 >= 0.0 && d4 <= d3) return b;
+    return 0.5f * (pValue + magnitude(pValue));
+}
+
+float roundedUp(double pValue)
+{
+    const float value = static_cast<float>(pValue);
+    return double(value) < pValue ? std::nextafter(value, std::numeric_limits<float>::infinity()) : value;
+}
+
+// The nearest point of triangle abc to p, chosen by the region of the triangle's plane that p
+// projects into (a corner, an edge, the inside); in double, from the float corners.
+inline __attribute__((always_inline)) void closestOnTriangle(const Triangle& pTriangle, const double* pP, double* pResult)
+{
+    double a[3], ab[3], ac[3], ap[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        a[d] = pTriangle.a[d];
+        ab[d] = double(pTriangle.b[d]) - a[d];
+        ac[d] = double(pTriangle.c[d]) - a[d];
+        ap[d] = pP[d] - a[d];
+    }
+    auto dot = [](const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    auto along = [&](double pU, double pV) {
+        for (int d = 0; d < 3; ++d) pResult[d] = a[d] + pU * ab[d] + pV * ac[d];
+    };
+    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    if (d1 <= 0.0 && d2 <= 0.0) return along(0.0, 0.0);
+    const double abab = dot(ab, ab), abac = dot(ab, ac), acac = dot(ac, ac);
+    // the dot products of p - b and p - c with the edges
+    const double d3 = d1 - abab, d4 = d2 - abac;
+    if (d3 >= 0.0 && d4 <= d3) return along(1.0, 0.0);
     const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return a + (d1 / (d1 - d3)) * ab;
-    const double d5 = d1 - pFacet.edgeDots[1], d6 = d2 - pFacet.edgeDots[2];
-    if (d6 >= 0.0 && d5 <= d6) return pFacet.triangle[2];
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return along(d1 / (d1 - d3), 0.0);
+    const double d5 = d1 - abac, d6 = d2 - acac;
+    if (d6 >= 0.0 && d5 <= d6) return along(0.0, 1.0);
     const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return a + (d2 / (d2 - d6)) * ac;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return along(0.0, d2 / (d2 - d6));
     const double va = d3 * d6 - d5 * d4;
-    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (pFacet.triangle[2] - b);
+    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
+    {
+        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return along(1.0 - w, w);
+    }
     const double sum = va + vb + vc;
     // a triangle without area that passed every edge test: its corners lie on one point
-    if (!(sum != 0.0)) return a;
-    return a + (vb / sum) * ab + (vc / sum) * ac;
+    if (!(sum != 0.0)) return along(0.0, 0.0);
+    along(vb / sum, vc / sum);
 }
 
 // The nearest point so far of one query, on the stack of the query.
 struct Nearest
 {
-    Kernel::Point_3 query;
+    float q[3];
     double p[3];
     double bestSquared;
-    Kernel::Point_3 best;
+    // bestSquared as a float, for the bounds
+    float bound;
+    double best[3];
+    // the triangle of best, in leaf order
+    std::uint32_t bestTriangle;
 
-    void visit(const FacetPrimitive& pPrimitive)
+    void visit(const Triangle& pTriangle, std::uint32_t pIndex)
     {
-        const Facet& facet = pPrimitive.facet();
-        const Kernel::Vector_3 ap = query - facet.triangle[0];
-        const double height = facet.normal[0] * ap.x() + facet.normal[1] * ap.y() + facet.normal[2] * ap.z();
-        if (height * height >= bestSquared) return;
-        const Kernel::Point_3 closest = closestOnTriangle(facet, ap);
-        const double squared = CGAL::squared_distance(closest, query);
+        const float height = pTriangle.normal[0] * (q[0] - pTriangle.a[0]) + pTriangle.normal[1] * (q[1] - pTriangle.a[1]) + pTriangle.normal[2] * (q[2] - pTriangle.a[2]);
+        if (height * height >= bound) return;
+        measure(pTriangle, pIndex);
+    }
+
+    // the exact distance, kept when nearer
+    void measure(const Triangle& pTriangle, std::uint32_t pIndex)
+    {
+        double closest[3];
+        closestOnTriangle(pTriangle, p, closest);
+        const double squared = (closest[0] - p[0]) * (closest[0] - p[0]) + (closest[1] - p[1]) * (closest[1] - p[1]) + (closest[2] - p[2]) * (closest[2] - p[2]);
         if (squared < bestSquared)
         {
             bestSquared = squared;
-            best = closest;
+            bound = squared < double(std::numeric_limits<float>::max()) ? static_cast<float>(squared) : std::numeric_limits<float>::infinity();
+            for (int d = 0; d < 3; ++d) best[d] = closest[d];
+            bestTriangle = pIndex;
         }
     }
 };
@@ -149,129 +197,386 @@ namespace zor
 namespace geom
 {
 
-// The bounding-box tree over the triangles of one kernel, searched by a walk of our own over
-// its nodes: the nearer child first, the other kept with its box distance on a fixed stack and
-// skipped when it comes up once the best point so far is no farther than its box. Nothing is
-// allocated per query.
+// The bounding-box tree over the triangles of one kernel. CGAL builds it; the walk reads a flat
+// copy of it: its nodes in one array, each over the children of two of CGAL's levels with a box
+// turned to each child's triangles, subtrees of a few triangles folded into leaves, the
+// triangles in leaf order. The walk takes the nearest kept child next and keeps the others with
+// their box distances on a fixed stack, skipped when they come up once the best point so far is
+// no farther than their box. Nothing is allocated per query.
 class MeshTree
 {
 public:
     explicit MeshTree(const MeshKernel& pKernel)
     {
+        std::vector<BuildPrimitive> primitives;
+        primitives.reserve(pKernel.n_faces());
         std::uint32_t id = 0;
         for (const OpenMesh::FaceHandle face : pKernel.faces())
         {
-            mTree.insert(FacetPrimitive(facetOf(pKernel, face), id++));
+            Kernel::Point_3 corners[3];
+            int k = 0;
+            for (const OpenMesh::VertexHandle vertex : pKernel.fv_range(face))
+            {
+                const MeshKernel::Point& p = pKernel.point(vertex);
+                corners[k++] = Kernel::Point_3(p[0], p[1], p[2]);
+            }
+            primitives.emplace_back(Kernel::Triangle_3(corners[0], corners[1], corners[2]), id++);
         }
-        mTree.build();
-        if (mTree.size() > 1) mRoot = mTree.root_node();
+        mTriangles.reserve(primitives.size());
+        if (primitives.size() == 1)
+        {
+            // a tree of one primitive has no nodes
+            add(primitives[0]);
+            mRoot = Ref{0, 1};
+            return;
+        }
+        Tree tree;
+        for (const BuildPrimitive& primitive : primitives) tree.insert(primitive);
+        tree.build();
+        mNodes.reserve(primitives.size() / sLeafSize + 1);
+        mRoot = flatten(tree.root_node(), tree.size());
     }
 
     // the nearest surface point to pPoint (three components) into pResult
     void closest(const float* pPoint, float* pResult) const
     {
-        Nearest nearest{Kernel::Point_3(pPoint[0], pPoint[1], pPoint[2]), {pPoint[0], pPoint[1], pPoint[2]}, std::numeric_limits<double>::infinity(), Kernel::Point_3(pPoint[0], pPoint[1], pPoint[2])};
-        if (mRoot == nullptr)
+        Nearest nearest{{pPoint[0], pPoint[1], pPoint[2]}, {pPoint[0], pPoint[1], pPoint[2]}, std::numeric_limits<double>::infinity(), std::numeric_limits<float>::infinity(), {pPoint[0], pPoint[1], pPoint[2]}, 0};
+        if (!(mInRange && inRange(pPoint)))
         {
-            // a single triangle: the tree has no nodes, its own traversal visits the primitive
-            Single single{nearest};
-            mTree.traversal(nearest.query, single);
+            // squared distances might overflow the walk's floats: every triangle in double
+            for (std::uint32_t t = 0; t < mTriangles.size(); ++t) nearest.measure(mTriangles[t], t);
         }
         else
         {
+            // Any triangle bounds the answer from above, and the one nearest to this thread's
+            // last query of this tree is a good start for queries that come in spatial order (a
+            // distance grid): a tight bound from the first node on. Measured first, it wins
+            // ties, so a point as near as the one an unseeded walk finds may be returned
+            // instead. The slot may name a tree since dropped whose memory this one reuses: any
+            // index in range is still a triangle of this tree.
+            thread_local Hint sHint{nullptr, 0};
+            if (sHint.tree == this && sHint.triangle < mTriangles.size()) nearest.measure(mTriangles[sHint.triangle], sHint.triangle);
             search(nearest);
+            sHint = Hint{this, nearest.bestTriangle};
         }
-        pResult[0] = static_cast<float>(nearest.best.x());
-        pResult[1] = static_cast<float>(nearest.best.y());
-        pResult[2] = static_cast<float>(nearest.best.z());
+        for (int d = 0; d < 3; ++d) pResult[d] = static_cast<float>(nearest.best[d]);
     }
 
 private:
-    // A node of the tree holds two primitives, a primitive and a node of two, or two nodes that
-    // split its count into half and the rest (the tree's own layout).
+    struct Hint
+    {
+        const MeshTree* tree;
+        std::uint32_t triangle;
+    };
+
+    // subtrees of at most this many triangles become leaves (at least 3: a node of three
+    // primitives holds a primitive beside a node of two)
+    static const std::size_t sLeafSize = 4;
+
+    // Coordinates below this size keep every squared distance of the walk, between a query and
+    // the mesh, within the range of a float.
+    static constexpr float sRange = 1e18f;
+
+    static bool inRange(const float* pPoint) { return std::fabs(pPoint[0]) < sRange && std::fabs(pPoint[1]) < sRange && std::fabs(pPoint[2]) < sRange; }
+
+    void add(const BuildPrimitive& pPrimitive)
+    {
+        const Kernel::Triangle_3& t = pPrimitive.datum();
+        const Kernel::Vector_3 ab = t[1] - t[0], ac = t[2] - t[0];
+        const Kernel::Vector_3 normal = CGAL::cross_product(ab, ac);
+        const double length = std::sqrt(normal.squared_length());
+        Triangle triangle{};
+        for (int d = 0; d < 3; ++d)
+        {
+            triangle.a[d] = static_cast<float>(t[0][d]);
+            triangle.b[d] = static_cast<float>(t[1][d]);
+            triangle.c[d] = static_cast<float>(t[2][d]);
+            if (length > 0.0 && std::isfinite(length)) triangle.normal[d] = static_cast<float>(normal[d] / length);
+        }
+        mInRange = mInRange && inRange(triangle.a) && inRange(triangle.b) && inRange(triangle.c);
+        mTriangles.push_back(triangle);
+    }
+
+    // the triangles of a node of pCount primitives in the tree's order; a node holds two
+    // primitives, a primitive and a node of two, or two nodes that split its count into half and
+    // the rest (the tree's own layout)
+    void gather(const Node* pNode, std::size_t pCount)
+    {
+        if (pCount == 2)
+        {
+            add(pNode->left_data());
+            add(pNode->right_data());
+        }
+        else if (pCount == 3)
+        {
+            add(pNode->left_data());
+            gather(&pNode->right_child(), 2);
+        }
+        else
+        {
+            gather(&pNode->left_child(), pCount / 2);
+            gather(&pNode->right_child(), pCount - pCount / 2);
+        }
+    }
+
+    // the flat form of a node of pCount primitives: a leaf, or a node over the children of its
+    // children (those of no more than the leaf size stay children themselves)
+    Ref flatten(const Node* pNode, std::size_t pCount)
+    {
+        const std::uint32_t first = static_cast<std::uint32_t>(mTriangles.size());
+        if (pCount <= sLeafSize)
+        {
+            gather(pNode, pCount);
+            return Ref{first, static_cast<std::uint32_t>(pCount)};
+        }
+        const std::uint32_t index = static_cast<std::uint32_t>(mNodes.size());
+        mNodes.emplace_back();
+        FlatNode& empty = mNodes[index];
+        for (int d = 0; d < 3; ++d)
+        {
+            empty.centre[d] = empty.u[d] = empty.v[d] = Float4{0.0f, 0.0f, 0.0f, 0.0f};
+            empty.extent[d] = Float4{} - std::numeric_limits<float>::infinity();
+        }
+        // above the leaf size both children are nodes
+        std::pair<const Node*, std::size_t> children[4];
+        int childCount = 0;
+        const std::pair<const Node*, std::size_t> halves[2] = {{&pNode->left_child(), pCount / 2}, {&pNode->right_child(), pCount - pCount / 2}};
+        for (const auto& half : halves)
+        {
+            if (half.second <= sLeafSize)
+            {
+                children[childCount++] = half;
+                continue;
+            }
+            children[childCount++] = {&half.first->left_child(), half.second / 2};
+            children[childCount++] = {&half.first->right_child(), half.second - half.second / 2};
+        }
+        for (int k = 0; k < childCount; ++k)
+        {
+            const std::uint32_t childFirst = static_cast<std::uint32_t>(mTriangles.size());
+            const Ref child = flatten(children[k].first, children[k].second);
+            FlatNode& node = mNodes[index];
+            node.child[k] = child;
+            setBound(node, k, childFirst, children[k].second);
+        }
+        return Ref{index, 0};
+    }
+
+    // the bound of child pChild of pNode over pCount triangles from pFirst on: turned to their
+    // mean normal, or along the world axes when that is smaller
+    void setBound(FlatNode& pNode, int pChild, std::uint32_t pFirst, std::size_t pCount) const
+    {
+        const Triangle* triangles = mTriangles.data() + pFirst;
+        double normal[3] = {0.0, 0.0, 0.0};
+        double mean[3] = {0.0, 0.0, 0.0};
+        for (std::size_t t = 0; t < pCount; ++t)
+        {
+            const Triangle& triangle = triangles[t];
+            double ab[3], ac[3];
+            for (int d = 0; d < 3; ++d)
+            {
+                ab[d] = double(triangle.b[d]) - triangle.a[d];
+                ac[d] = double(triangle.c[d]) - triangle.a[d];
+                mean[d] += (double(triangle.a[d]) + triangle.b[d] + triangle.c[d]) / (3.0 * double(pCount));
+            }
+            // twice the area times the unit normal
+            normal[0] += ab[1] * ac[2] - ab[2] * ac[1];
+            normal[1] += ab[2] * ac[0] - ab[0] * ac[2];
+            normal[2] += ab[0] * ac[1] - ab[1] * ac[0];
+        }
+        float world[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+        Bound best = boundAlong(triangles, pCount, world[0], world[1]);
+        const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (length > 0.0 && std::isfinite(length))
+        {
+            double w[3] = {normal[0] / length, normal[1] / length, normal[2] / length};
+            // u: the direction of the widest spread of the corners across w
+            int least = 0;
+            for (int d = 1; d < 3; ++d)
+                if (std::fabs(w[d]) < std::fabs(w[least])) least = d;
+            double e[3] = {0.0, 0.0, 0.0};
+            e[least] = 1.0;
+            double u0[3] = {w[1] * e[2] - w[2] * e[1], w[2] * e[0] - w[0] * e[2], w[0] * e[1] - w[1] * e[0]};
+            const double u0Length = std::sqrt(u0[0] * u0[0] + u0[1] * u0[1] + u0[2] * u0[2]);
+            for (double& x : u0) x /= u0Length;
+            const double v0[3] = {w[1] * u0[2] - w[2] * u0[1], w[2] * u0[0] - w[0] * u0[2], w[0] * u0[1] - w[1] * u0[0]};
+            double uu = 0.0, uv = 0.0, vv = 0.0;
+            for (std::size_t t = 0; t < pCount; ++t)
+            {
+                for (const float* corner : {triangles[t].a, triangles[t].b, triangles[t].c})
+                {
+                    double x = 0.0, y = 0.0;
+                    for (int d = 0; d < 3; ++d)
+                    {
+                        x += (corner[d] - mean[d]) * u0[d];
+                        y += (corner[d] - mean[d]) * v0[d];
+                    }
+                    uu += x * x;
+                    uv += x * y;
+                    vv += y * y;
+                }
+            }
+            const double angle = 0.5 * std::atan2(2.0 * uv, uu - vv);
+            float u[3], v[3];
+            for (int d = 0; d < 3; ++d)
+            {
+                u[d] = static_cast<float>(std::cos(angle) * u0[d] + std::sin(angle) * v0[d]);
+                v[d] = static_cast<float>(-std::sin(angle) * u0[d] + std::cos(angle) * v0[d]);
+            }
+            const Bound turned = boundAlong(triangles, pCount, u, v);
+            if (turned.volume() < best.volume()) best = turned;
+        }
+        for (int d = 0; d < 3; ++d)
+        {
+            pNode.centre[d][pChild] = best.centre[d];
+            pNode.extent[d][pChild] = best.extent[d];
+            pNode.u[d][pChild] = best.u[d];
+            pNode.v[d][pChild] = best.v[d];
+        }
+    }
+
+    struct Bound
+    {
+        float centre[3];
+        float extent[3];
+        float u[3];
+        float v[3];
+        double volume() const { return double(extent[0]) * extent[1] * extent[2]; }
+    };
+
+    // the smallest bound along the axes pU, pV and their third axis that holds every corner
+    static Bound boundAlong(const Triangle* pTriangles, std::size_t pCount, const float* pU, const float* pV)
+    {
+        Bound bound{};
+        float axes[3][3];
+        for (int d = 0; d < 3; ++d)
+        {
+            axes[0][d] = bound.u[d] = pU[d];
+            axes[1][d] = bound.v[d] = pV[d];
+        }
+        thirdAxis(pU, pV, axes[2]);
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            lo[k] = std::numeric_limits<double>::infinity();
+            hi[k] = -std::numeric_limits<double>::infinity();
+        }
+        auto project = [&](const float* pCorner, const float* pAxis, const double* pFrom) {
+            double sum = 0.0;
+            for (int d = 0; d < 3; ++d) sum += (double(pCorner[d]) - pFrom[d]) * double(pAxis[d]);
+            return sum;
+        };
+        const double origin[3] = {0.0, 0.0, 0.0};
+        for (std::size_t t = 0; t < pCount; ++t)
+            for (const float* corner : {pTriangles[t].a, pTriangles[t].b, pTriangles[t].c})
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double x = project(corner, axes[k], origin);
+                    lo[k] = std::min(lo[k], x);
+                    hi[k] = std::max(hi[k], x);
+                }
+        double centre[3] = {0.0, 0.0, 0.0};
+        for (int k = 0; k < 3; ++k)
+            for (int d = 0; d < 3; ++d) centre[d] += 0.5 * (lo[k] + hi[k]) * double(axes[k][d]);
+        double at[3];
+        for (int d = 0; d < 3; ++d)
+        {
+            bound.centre[d] = static_cast<float>(centre[d]);
+            at[d] = bound.centre[d];
+        }
+        // the extents from the centre as stored
+        double extent[3] = {0.0, 0.0, 0.0};
+        for (std::size_t t = 0; t < pCount; ++t)
+            for (const float* corner : {pTriangles[t].a, pTriangles[t].b, pTriangles[t].c})
+                for (int k = 0; k < 3; ++k) extent[k] = std::max(extent[k], std::fabs(project(corner, axes[k], at)));
+        for (int k = 0; k < 3; ++k) bound.extent[k] = roundedUp(extent[k]);
+        return bound;
+    }
+
+    void visitLeaf(Nearest& pNearest, const Ref& pLeaf) const
+    {
+        const Triangle* triangle = mTriangles.data() + pLeaf.first;
+        for (std::uint32_t k = 0; k < pLeaf.count; ++k) pNearest.visit(triangle[k], pLeaf.first + k);
+    }
+
     void search(Nearest& pNearest) const
     {
+        if (mRoot.count != 0)
+        {
+            visitLeaf(pNearest, mRoot);
+            return;
+        }
         struct Pending
         {
-            const Node* node;
-            std::size_t count;
-            double squared;
+            Ref ref;
+            float squared;
         };
-        // one entry per level at most, and the depth is the binary logarithm of the count; one
-        // more for the entry written before it is known to be kept
-        std::array<Pending, 65> stack;
+        // at most three entries kept per level and four written, and a level per two of CGAL's,
+        // whose depth is the binary logarithm of the count
+        std::array<Pending, 3 * 17 + 4> stack;
         std::size_t top = 0;
-        const Node* node = mRoot;
-        std::size_t count = mTree.size();
+        const Float4 q[3] = {Float4{} + pNearest.q[0], Float4{} + pNearest.q[1], Float4{} + pNearest.q[2]};
+        std::uint32_t index = mRoot.first;
         for (;;)
         {
-            if (count == 2)
+            const FlatNode& node = mNodes[index];
+            const Float4 x = q[0] - node.centre[0], y = q[1] - node.centre[1], z = q[2] - node.centre[2];
+            Float4 w[3];
+            thirdAxis(node.u, node.v, w);
+            const Float4 du = excess(magnitude(x * node.u[0] + y * node.u[1] + z * node.u[2]) - node.extent[0]);
+            const Float4 dv = excess(magnitude(x * node.v[0] + y * node.v[1] + z * node.v[2]) - node.extent[1]);
+            const Float4 dw = excess(magnitude(x * w[0] + y * w[1] + z * w[2]) - node.extent[2]);
+            const Float4 squared = du * du + dv * dv + dw * dw;
+            // The children that may hold a nearer point, pushed farthest first so that the
+            // nearest comes up next, without a branch: each one's key is its distance (the bits
+            // of a float that is not negative order as integers) with the low bits replaced by a
+            // marker and its place; the others get 0. A network sorts the keys downwards, all
+            // four are written and the kept ones counted onto the stack.
+            using Int4 = std::int32_t __attribute__((vector_size(16)));
+            using UInt4 = std::uint32_t __attribute__((vector_size(16)));
+            const Int4 kept = squared < pNearest.bound;
+            const UInt4 keys = ((reinterpret_cast<UInt4>(squared) & ~7u) | UInt4{4u, 5u, 6u, 7u}) & reinterpret_cast<UInt4>(kept);
+            std::uint32_t k[4] = {keys[0], keys[1], keys[2], keys[3]};
+            // the larger key to pA, by masks (the compiler branches on std::max)
+            auto order = [&k](int pA, int pB) {
+                const std::uint32_t swap = (k[pA] ^ k[pB]) & (0u - static_cast<std::uint32_t>(k[pA] < k[pB]));
+                k[pA] ^= swap;
+                k[pB] ^= swap;
+            };
+            order(0, 1);
+            order(2, 3);
+            order(0, 2);
+            order(1, 3);
+            order(1, 2);
+            for (int j = 0; j < 4; ++j)
             {
-                pNearest.visit(node->left_data());
-                pNearest.visit(node->right_data());
+                const std::uint32_t place = k[j] & 3u;
+                stack[top + j] = Pending{node.child[place], squared[place]};
             }
-            else if (count == 3)
-            {
-                pNearest.visit(node->left_data());
-                const Node& right = node->right_child();
-                if (boxSquared(pNearest.p, right.bbox()) < pNearest.bestSquared)
-                {
-                    pNearest.visit(right.left_data());
-                    pNearest.visit(right.right_data());
-                }
-            }
-            else
-            {
-                const Node* left = &node->left_child();
-                const Node* right = &node->right_child();
-                const std::size_t leftCount = count / 2;
-                const std::size_t rightCount = count - leftCount;
-                const double leftSquared = boxSquared(pNearest.p, left->bbox());
-                const double rightSquared = boxSquared(pNearest.p, right->bbox());
-                // which child is nearer is a coin toss for the branch predictor: selects instead
-                const bool rightFirst = rightSquared < leftSquared;
-                const double nearSquared = rightFirst ? rightSquared : leftSquared;
-                const double farSquared = rightFirst ? leftSquared : rightSquared;
-                // the farther child is written in any case and kept only when it may be nearer
-                stack[top] = Pending{rightFirst ? left : right, rightFirst ? leftCount : rightCount, farSquared};
-                if (nearSquared < pNearest.bestSquared)
-                {
-                    top += farSquared < pNearest.bestSquared ? 1 : 0;
-                    node = rightFirst ? right : left;
-                    count = rightFirst ? rightCount : leftCount;
-                    continue;
-                }
-            }
-            // the next kept node still nearer than the best point, if any
+            top += static_cast<std::size_t>(-(kept[0] + kept[1] + kept[2] + kept[3]));
+            // the next kept child still nearer than the best point, if any
             for (;;)
             {
                 if (top == 0) return;
                 const Pending& pending = stack[--top];
-                if (pending.squared < pNearest.bestSquared)
+                if (pending.squared < pNearest.bound)
                 {
-                    node = pending.node;
-                    count = pending.count;
-                    break;
+                    if (pending.ref.count == 0)
+                    {
+                        index = pending.ref.first;
+                        break;
+                    }
+                    visitLeaf(pNearest, pending.ref);
                 }
             }
         }
     }
 
-    // the tree's own traversal rules, for a tree of one primitive
-    struct Single
-    {
-        Nearest& nearest;
-        bool go_further() const { return true; }
-        template <typename Any>
-        bool do_intersect(const Kernel::Point_3&, const Any&) const
-        {
-            return true;
-        }
-        void intersection(const Kernel::Point_3&, const FacetPrimitive& pPrimitive) { nearest.visit(pPrimitive); }
-    };
-
-    Tree mTree;
-    const Node* mRoot = nullptr;
+    std::vector<FlatNode> mNodes;
+    std::vector<Triangle> mTriangles;
+    Ref mRoot{0, 0};
+    // every corner within sRange
+    bool mInRange = true;
 };
 
 }

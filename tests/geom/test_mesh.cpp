@@ -220,6 +220,16 @@ void expectTreeAgreesWithBruteForce(const Mesh& pMesh, float pExtent, std::mt199
         ASSERT_NEAR(std::sqrt(zortest::bruteForceClosest(triangles, {result[0], result[1], result[2]}, onSurface)), 0.0, tolerance);
         ASSERT_NEAR(distance(result, {point[0], point[1], point[2]}), expected, tolerance);
     }
+    // then points in order along a line through the box, as a distance grid asks them
+    const MeshKernel::Point& from = pMesh.kernel().point(OpenMesh::VertexHandle(0));
+    for (int query = 0; query < 100; ++query)
+    {
+        for (unsigned int d = 0; d < 3; ++d) point[d] = (d == 0 ? -2 * pExtent + 0.04f * pExtent * query : from[d] * 0.5f);
+        const float found = pMesh.closestPoint(point, result);
+        zortest::Point3 nearest{};
+        const double expected = std::sqrt(zortest::bruteForceClosest(triangles, {point[0], point[1], point[2]}, nearest));
+        ASSERT_NEAR(found, expected, 4e-6 * pExtent) << "round " << pRound << " point " << query << " along the line";
+    }
 }
 
 }
@@ -242,6 +252,45 @@ TEST(MeshTest, TreeAgreesWithBruteForceOnRandomMeshes)
         const Mesh mesh(soup(random, count, 1.0f));
         expectTreeAgreesWithBruteForce(mesh, 1.0f, random, 100 + count);
     }
+}
+
+// Where a squared distance could overflow a float (meshes or points beyond 1e18) the answer is
+// still the nearest; and a mesh that shrinks between queries of one thread is searched as it is.
+TEST(MeshTest, ExtremeCoordinatesAndShrinkingMeshes)
+{
+    struct Case
+    {
+        const char* name;
+        double radius;
+        Vector<float> point;
+    };
+    const Case cases[] = {
+        {"a far point", 1.0, vec({3e19f, 1e19f, -2e19f})},
+        {"a huge mesh, a point outside", 1e20, vec({3e20f, 1e19f, 0})},
+        {"a huge mesh, a point inside", 1e20, vec({1e19f, 2e19f, -3e19f})},
+    };
+    for (const Case& c : cases)
+    {
+        const Mesh mesh(zortest::sphere(2, c.radius));
+        Vector<float> result(3);
+        const float found = mesh.closestPoint(c.point, result);
+        const auto triangles = zortest::triangles(mesh.kernel());
+        zortest::Point3 nearest{};
+        const double expected = std::sqrt(zortest::bruteForceClosest(triangles, {c.point[0], c.point[1], c.point[2]}, nearest));
+        const double tolerance = 1e-6 * (expected + c.radius);
+        EXPECT_NEAR(found, expected, tolerance) << c.name;
+        EXPECT_NEAR(std::sqrt(zortest::bruteForceClosest(triangles, {result[0], result[1], result[2]}, nearest)), 0.0, tolerance) << c.name;
+    }
+
+    Mesh mesh(zortest::sphere(3));
+    Vector<float> result(3);
+    // a point whose nearest triangle comes late in the mesh, then the mesh cut to the cube
+    const MeshKernel::Point& last = mesh.kernel().point(OpenMesh::VertexHandle(int(mesh.kernel().n_vertices()) - 1));
+    mesh.closestPoint(vec({last[0] * 1.5f, last[1] * 1.5f, last[2] * 1.5f}), result);
+    mesh.kernel() = cube();
+    mesh.update();
+    EXPECT_NEAR(mesh.closestPoint(vec({0.5f, 0.5f, 3}), result), 2.0f, 1e-6f);
+    EXPECT_EQ(result, vec({0.5f, 0.5f, 1}));
 }
 
 TEST(MeshTest, FirstQueriesFromSeveralThreads)
