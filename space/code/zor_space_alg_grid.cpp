@@ -31,37 +31,6 @@ bool finite(const Vector<float>& pPosition)
 
 // a whole number of cells as an index on an axis of pCount cells, clamped to the last cell; a
 // value that is no number stands for cell 0
-// The members further down the list are fetched in stages, each stage reading only what an
-// earlier one fetched: the proxy, then its group and object, then the policy and the list, then
-// the relations and finally their neighbours. A member's data lie scattered in memory; fetched
-// this way the waits overlap.
-void fetchAhead(const QVector<SpaceProxyObject*>& pObjects, qsizetype pAt)
-{
-    const qsizetype count = pObjects.size();
-    SpaceProxyObject* const* proxies = pObjects.constData();
-    if (pAt + 16 < count) ZOR_PREFETCH(proxies[pAt + 16]);
-    if (pAt + 12 < count)
-    {
-        ZOR_PREFETCH(proxies[pAt + 12]->neighborGroup());
-        ZOR_PREFETCH(proxies[pAt + 12]->spaceObject());
-    }
-    if (pAt + 8 < count)
-    {
-        NeighborGroup* group = proxies[pAt + 8]->neighborGroup();
-        ZOR_PREFETCH(group->neighborGroupAlg());
-        ZOR_PREFETCH(group->neighborRelations().constData());
-        ZOR_PREFETCH(proxies[pAt + 8]->spaceObject()->position().values());
-    }
-    if (pAt + 4 < count)
-    {
-        for (const SpaceNeighborRelation* relation : proxies[pAt + 4]->neighborGroup()->neighborRelations()) ZOR_PREFETCH(relation);
-    }
-    if (pAt + 2 < count)
-    {
-        for (const SpaceNeighborRelation* relation : proxies[pAt + 2]->neighborGroup()->neighborRelations()) ZOR_PREFETCH(relation->neighbor());
-    }
-}
-
 unsigned int clampedCell(double pCell, unsigned int pCount)
 {
     if (!(pCell >= 0.0)) return 0;
@@ -138,6 +107,51 @@ bool GridAlg::usable() const
     return true;
 }
 
+void GridAlg::fetchOffered(std::size_t pEntry, bool pWriteBack) const
+{
+    // Every address here was right at the last neighbour update and is only fetched, never read:
+    // one that is stale since costs a useless fetch and nothing else.
+    const std::vector<Offered>& entries = pWriteBack ? mOffered : mPrevious;
+    if (pEntry >= entries.size()) return;
+    const Offered& entry = entries[pEntry];
+    ZOR_PREFETCH(entry.mProxy);
+    ZOR_PREFETCH(entry.mGroup);
+    ZOR_PREFETCH(entry.mPolicy);
+    ZOR_PREFETCH(entry.mObject);
+    ZOR_PREFETCH(reinterpret_cast<const char*>(entry.mObject) + 63);
+    ZOR_PREFETCH(entry.mRelationList);
+    const std::vector<SpaceNeighborRelation*>& relations = pWriteBack ? mRelationHints : mPreviousRelations;
+    const std::size_t relationEnd = pEntry + 1 < entries.size() ? entries[pEntry + 1].mFirstRelation : relations.size();
+    for (std::size_t r = entry.mFirstRelation; r < relationEnd; ++r)
+    {
+        const char* relation = reinterpret_cast<const char*>(relations[r]);
+        if (pWriteBack)
+        {
+            // the neighbour and the value are read
+            ZOR_PREFETCH(relation);
+            ZOR_PREFETCH(relation + 63);
+        }
+        else
+        {
+            // refilled by the policy
+            ZOR_PREFETCH_WRITE(relation);
+            ZOR_PREFETCH_WRITE(relation + 63);
+            ZOR_PREFETCH_WRITE(relation + sizeof(SpaceNeighborRelation) - 1);
+        }
+    }
+    const QVector<SpaceObject*>& objects = pWriteBack ? mGridObjects : mOldObjects;
+    const std::vector<const void*>& registries = pWriteBack ? mRegistries : mOldRegistries;
+    const std::size_t objectEnd = pEntry + 1 < entries.size() ? entries[pEntry + 1].mFirstObject : static_cast<std::size_t>(objects.size());
+    for (std::size_t o = entry.mFirstObject; o < objectEnd && o < static_cast<std::size_t>(objects.size()); ++o)
+    {
+        const char* object = reinterpret_cast<const char*>(objects.at(static_cast<qsizetype>(o)));
+        ZOR_PREFETCH(object);
+        ZOR_PREFETCH(object + 63);
+        // deleted next, registry and all
+        if (pWriteBack == false && o < registries.size()) ZOR_PREFETCH(registries[o]);
+    }
+}
+
 void GridAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
 {
     const bool clears = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateSetDistributed;
@@ -145,6 +159,7 @@ void GridAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
     if (writes == false || usable() == false) return;
 
     zor::math::VectorField<float>& field = mGrid->vectorField();
+    const bool singlePoints = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateAddCells;
     try
     {
         if (clears)
@@ -153,13 +168,16 @@ void GridAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
             mValue.set(0.0f);
             mGrid->setValues(mValue);
         }
+        // the entry of the last neighbour update that belongs to the member at hand, if the
+        // members come in the same order
+        std::size_t entry = 0;
         for (qsizetype at = 0; at < pObjects.size(); ++at)
         {
-            fetchAhead(pObjects, at);
-            // the grid points written a few members ahead: first the pointer, then the point
-            if (at + 3 < pObjects.size()) fetchPoints(pObjects.at(at + 3), false);
-            if (at + 1 < pObjects.size()) fetchPoints(pObjects.at(at + 1), true);
             SpaceProxyObject* proxy = pObjects.at(at);
+            entry = matchingEntry(mOffered, entry, proxy);
+            fetchOffered(entry + sAhead, true);
+            if (singlePoints) fetchWritten(entry + sAhead / 2);
+
             if (proxy->canHaveNeighbors() == false || finite(proxy->position()) == false) continue;
             for (SpaceNeighborRelation* relation : proxy->neighborGroup()->neighborRelations())
             {
@@ -196,19 +214,131 @@ void GridAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
     }
 }
 
-void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
+std::size_t GridAlg::matchingEntry(const std::vector<Offered>& pEntries, std::size_t pEntry, const SpaceProxyObject* pProxy)
 {
-    for (qsizetype at = 0; at < pObjects.size(); ++at)
+    // A member left out since shifts the rest by one entry, a member added by none: the next few
+    // entries are looked at, and otherwise the guess stays where it is.
+    for (std::size_t k = pEntry; k < pEntry + 4 && k < pEntries.size(); ++k)
     {
-        fetchAhead(pObjects, at);
+        if (pEntries[k].mProxy == pProxy) return k + 1;
+    }
+    return pEntry;
+}
+
+void GridAlg::fetchWritten(std::size_t pEntry) const
+{
+    // the grid points that the relations of a member a few places ahead write, by the objects
+    // it was offered (alive until the next neighbour update)
+    if (pEntry >= mOffered.size()) return;
+    const std::size_t objectEnd = pEntry + 1 < mOffered.size() ? mOffered[pEntry + 1].mFirstObject : static_cast<std::size_t>(mGridObjects.size());
+    for (std::size_t o = mOffered[pEntry].mFirstObject; o < objectEnd; ++o)
+    {
+        const Vector<float>& position = mGridObjects.at(static_cast<qsizetype>(o))->position();
+        if (finite(position)) fetchPoint(position, false);
+    }
+}
+
+void GridAlg::fetchPoint(const Vector<float>& pPosition, bool pAround) const
+{
+    if (pPosition.dim() != mGrid->gridDim()) return;
+    unsigned int index = 0;
+    mGrid->position2index(pPosition, index);
+    const zor::math::VectorField<float>& field = mGrid->vectorField();
+    const float* values = field.values();
+    const unsigned int valueDim = field.vectorDim();
+    const unsigned int gridDim = mGrid->gridDim();
+    if (pAround == false || gridDim > 3)
+    {
+        ZOR_PREFETCH(values + static_cast<std::size_t>(index) * valueDim);
+        ZOR_PREFETCH(values + (static_cast<std::size_t>(index) + 1) * valueDim - 1);
+        return;
+    }
+    // the cell's points, lower and upper side of every axis: pairs of neighbours on axis 0
+    const unsigned int* count = mGrid->subdivisionCount().values();
+    const unsigned int corners = 1u << (gridDim - 1);
+    for (unsigned int corner = 0; corner < corners; ++corner)
+    {
+        unsigned int at = index;
+        for (unsigned int d = 1; d < gridDim; ++d)
+        {
+            if (((corner >> (d - 1)) & 1u) && (index / mStride[d]) % count[d] + 1 < count[d]) at += mStride[d];
+        }
+        const std::size_t upper = (at % count[0]) + 1 < count[0] ? at + 1u : at;
+        ZOR_PREFETCH(values + static_cast<std::size_t>(at) * valueDim);
+        ZOR_PREFETCH(values + (upper + 1) * valueDim - 1);
+    }
+}
+
+void GridAlg::takeDown(QVector<SpaceProxyObject*>& pObjects, qsizetype pFrom)
+{
+    for (qsizetype at = pFrom; at < pObjects.size(); ++at)
+    {
         if (pObjects.at(at)->canHaveNeighbors()) pObjects.at(at)->removeNeighbors();
     }
-    dropStaleRelations(pObjects);
+    const qsizetype firstObject = mTaken < mPrevious.size() ? static_cast<qsizetype>(mPrevious[mTaken].mFirstObject) : mOldObjects.size();
+    dropStaleRelations(pObjects, firstObject);
     // last made first: the allocator hands the same blocks back in the order they are made again,
     // so the objects keep the order of the members in memory
-    for (qsizetype i = mGridObjects.size() - 1; i >= 0; --i) delete mGridObjects.at(i);
-    mGridObjects.clear();
+    for (qsizetype i = mOldObjects.size() - 1; i >= firstObject; --i) delete mOldObjects.at(i);
+    mOldObjects.clear();
+    mOldRegistries.clear();
+    mTaken = mPrevious.size();
+}
+
+void GridAlg::takeDownMember(SpaceProxyObject* pProxy)
+{
+    const bool listed = pProxy->canHaveNeighbors();
+    if (mTaken == mPrevious.size() || mPrevious[mTaken].mProxy != pProxy || mPrevious[mTaken].mObject != pProxy->spaceObject())
+    {
+        // Offered nothing last time, or out of order: the relations go, and its old objects (if
+        // any) stay until the rest is taken down.
+        if (listed) pProxy->removeNeighbors();
+        return;
+    }
+    // its relations are the only ones to its objects
+    const qsizetype firstObject = static_cast<qsizetype>(mPrevious[mTaken].mFirstObject);
+    const qsizetype objectEnd = mTaken + 1 < mPrevious.size() ? static_cast<qsizetype>(mPrevious[mTaken + 1].mFirstObject) : mOldObjects.size();
+    if (listed)
+    {
+        pProxy->removeNeighbors();
+    }
+    else
+    {
+        mSortedObjects.assign(mOldObjects.cbegin() + firstObject, mOldObjects.cbegin() + objectEnd);
+        std::sort(mSortedObjects.begin(), mSortedObjects.end());
+        dropRelations(pProxy->neighborGroup());
+    }
+    for (qsizetype i = objectEnd - 1; i >= firstObject; --i) delete mOldObjects.at(i);
+    ++mTaken;
+}
+
+void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
+{
+    // The members offered objects last time are usually listed again in the same order: each one
+    // then loses its relations and its old objects right before it is offered new ones, in one
+    // walk, and the blocks of the old objects are at hand for the new ones. The old objects of
+    // members out of that order or not listed go at the end, after the relations to them.
+    mPrevious.swap(mOffered);
     mOffered.clear();
+    mPreviousRelations.swap(mRelationHints);
+    mRelationHints.clear();
+    mOldObjects.swap(mGridObjects);
+    mGridObjects.clear();
+    mOldRegistries.swap(mRegistries);
+    mRegistries.clear();
+    mTaken = 0;
+    qsizetype takenDown = 0;
+    // also when an update stops at an error: no member keeps relations to the old objects
+    struct TakeDown
+    {
+        GridAlg& mAlg;
+        QVector<SpaceProxyObject*>& mObjects;
+        qsizetype& mFrom;
+        ~TakeDown()
+        {
+            if (mAlg.mTaken < mAlg.mPrevious.size() || mAlg.mOldObjects.isEmpty() == false || mFrom < mObjects.size()) mAlg.takeDown(mObjects, mFrom);
+        }
+    } takeDownRest{*this, pObjects, takenDown};
 
     if (mNeighborMode < GridNeighborCell || mNeighborMode > GridNeighborCentroidAnyDim || usable() == false) return;
 
@@ -254,61 +384,62 @@ void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
 
     const float* boxMin = mMinPos.values();
     const float* boxMax = mMaxPos.values();
-    try
+    // the grid points read a member or two ahead (not for a grid of other axes, refused below at
+    // the first member in the box)
+    const bool fetch = dim() == gridDim;
+    for (qsizetype at = 0; at < pObjects.size(); ++at)
     {
-        for (qsizetype at = 0; at < pObjects.size(); ++at)
+        SpaceProxyObject* proxy = pObjects.at(at);
+        fetchOffered(mTaken + sAhead, false);
+        takeDownMember(proxy);
+        takenDown = at + 1;
+        if (fetch && at + 2 < pObjects.size())
         {
-            fetchAhead(pObjects, at);
-            // The grid points read a few members ahead: first the pointers, then the points (not
-            // for a grid of other axes, refused below at the first member in the box).
-            const bool fetch = dim() == gridDim;
-            if (fetch && mNeighborMode == GridNeighborStrongest)
-            {
-                if (at + 2 < pObjects.size()) fetchBox(pObjects.at(at + 2), false);
-                mAhead.clear();
-                if (at + 1 < pObjects.size()) fetchBox(pObjects.at(at + 1), true);
-            }
-            else if (fetch)
-            {
-                // the interpolation and the corners read the points around as well
-                const bool around = mNeighborMode == GridNeighborInterpolated || mNeighborMode == GridNeighborCorners;
-                if (at + 3 < pObjects.size()) fetchPoint(pObjects.at(at + 3)->position(), false, around);
-                if (at + 1 < pObjects.size()) fetchPoint(pObjects.at(at + 1)->position(), true, around);
-            }
-            SpaceProxyObject* proxy = pObjects.at(at);
-            if (proxy->canHaveNeighbors() == false) continue;
-            const float* position = proxy->position().values();
-            bool inside = true;
-            for (unsigned int d = 0; d < dim() && inside; ++d) inside = !(position[d] < boxMin[d] || position[d] > boxMax[d]);
-            // a coordinate that is no number passes the comparisons above
-            if (inside == false || finite(proxy->position()) == false) continue;
+            SpaceProxyObject* ahead = pObjects.at(at + 2);
+            if (mNeighborMode == GridNeighborStrongest) fetchBox(ahead);
+            else if (mNeighborMode == GridNeighborCorners) fetchCorners(ahead);
+            else if (finite(ahead->position())) fetchPoint(ahead->position(), mNeighborMode == GridNeighborInterpolated);
+        }
+        if (proxy->canHaveNeighbors() == false) continue;
+        const float* position = proxy->position().values();
+        bool inside = true;
+        for (unsigned int d = 0; d < dim() && inside; ++d) inside = !(position[d] < boxMin[d] || position[d] > boxMax[d]);
+        // a coordinate that is no number passes the comparisons above
+        if (inside == false || finite(proxy->position()) == false) continue;
+        try
+        {
             if (dim() != gridDim)
             {
                 throw MathException("ERR_DIMENSION_MISMATCH", QString("grid of %1 axes in a space of dimension %2").arg(gridDim).arg(dim()),
                                     __FILE__, "updateNeighbors", __LINE__);
             }
-            mOffered.push_back(Offered{proxy, proxy->spaceObject(), proxy->neighborGroup()->space()});
+            NeighborGroup* group = proxy->neighborGroup();
+            mOffered.push_back(Offered{proxy, proxy->spaceObject(), group->space(), group, group->neighborGroupAlg(), nullptr,
+                                       static_cast<unsigned int>(mGridObjects.size()), static_cast<unsigned int>(mRelationHints.size())});
             makeNeighbors(proxy);
+            const QVector<SpaceNeighborRelation*>& relations = group->neighborRelations();
+            mOffered.back().mRelationList = relations.constData();
+            mRelationHints.insert(mRelationHints.end(), relations.cbegin(), relations.cend());
         }
-    }
-    catch (const MathException& e)
-    {
-        throw SpaceException(e);
+        catch (const MathException& e)
+        {
+            throw SpaceException(e);
+        }
     }
 }
 
-void GridAlg::dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects)
+void GridAlg::dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects, qsizetype pFirstObject)
 {
-    // Usually every member offered objects last time is searched again, in the same order: one
-    // walk over both lists shows it, and their relations are gone already.
+    // Usually every member still to take down is listed in the same order and its relations are
+    // gone already: one walk over both lists shows it.
     qsizetype at = 0;
-    std::size_t offered = 0;
-    for (; offered < mOffered.size(); ++offered, ++at)
+    std::size_t offered = mTaken;
+    for (; offered < mPrevious.size(); ++offered, ++at)
     {
-        while (at < pObjects.size() && pObjects.at(at) != mOffered[offered].mProxy) ++at;
+        while (at < pObjects.size() && pObjects.at(at) != mPrevious[offered].mProxy) ++at;
         if (at == pObjects.size() || pObjects.at(at)->canHaveNeighbors() == false) break;
     }
-    if (offered == mOffered.size()) return;
+    if (offered == mPrevious.size()) return;
 
     mSearched.clear();
     for (SpaceProxyObject* proxy : pObjects)
@@ -316,61 +447,30 @@ void GridAlg::dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects)
         if (proxy->canHaveNeighbors()) mSearched.push_back(proxy);
     }
     std::sort(mSearched.begin(), mSearched.end());
-    mSortedObjects.assign(mGridObjects.cbegin(), mGridObjects.cend());
+    mSortedObjects.assign(mOldObjects.cbegin() + pFirstObject, mOldObjects.cend());
     std::sort(mSortedObjects.begin(), mSortedObjects.end());
-    for (const Offered& entry : mOffered)
+    for (std::size_t e = mTaken; e < mPrevious.size(); ++e)
     {
+        const Offered& entry = mPrevious[e];
         if (std::binary_search(mSearched.begin(), mSearched.end(), entry.mProxy)) continue;
         // The member may have left its space since, taking its group and relations with it: only
         // the space's own record of its members is asked, by address, and never the old proxy.
         if (entry.mSpace == nullptr) continue;
         SpaceProxyObject* member = entry.mSpace->object(entry.mObject);
         if (member == nullptr) continue;
-        NeighborGroup* group = member->neighborGroup();
-        QVector<SpaceNeighborRelation*>& relations = group->neighborRelations();
-        for (qsizetype i = relations.size() - 1; i >= 0; --i)
-        {
-            if (std::binary_search(mSortedObjects.begin(), mSortedObjects.end(), relations.at(i)->neighbor()) == false) continue;
-            // a policy keeps the relation for reuse; without one the group only holds it
-            if (group->neighborGroupAlg() != nullptr) group->removeNeighbor(static_cast<unsigned int>(i));
-            else delete relations.takeAt(i);
-        }
+        dropRelations(member->neighborGroup());
     }
 }
 
-void GridAlg::fetchPoint(const Vector<float>& pPosition, bool pPoint, bool pAround) const
+void GridAlg::dropRelations(NeighborGroup* pGroup)
 {
-    unsigned int index = 0;
-    mGrid->position2index(pPosition, index);
-    Vector<float>* const* vectors = mGrid->vectorField().vectors();
-    if (index >= mGrid->vectorField().vectorCount()) return;
-    if (pAround == false || mGrid->gridDim() > 3)
+    QVector<SpaceNeighborRelation*>& relations = pGroup->neighborRelations();
+    for (qsizetype i = relations.size() - 1; i >= 0; --i)
     {
-        if (pPoint) ZOR_PREFETCH(vectors[index]);
-        else ZOR_PREFETCH(vectors + index);
-        return;
-    }
-    const unsigned int gridDim = mGrid->gridDim();
-    const unsigned int corners = 1u << gridDim;
-    const unsigned int* count = mGrid->subdivisionCount().values();
-    for (unsigned int corner = 0; corner < corners; ++corner)
-    {
-        unsigned int at = index;
-        for (unsigned int d = 0; d < gridDim; ++d)
-        {
-            if (((corner >> d) & 1u) && (index / mStride[d]) % count[d] + 1 < count[d]) at += mStride[d];
-        }
-        if (pPoint) ZOR_PREFETCH(vectors[at]);
-        else ZOR_PREFETCH(vectors + at);
-    }
-}
-
-void GridAlg::fetchPoints(SpaceProxyObject* pProxy, bool pPoint) const
-{
-    if (mUpdateMode != GridUpdateSetCells && mUpdateMode != GridUpdateAddCells) return;
-    for (const SpaceNeighborRelation* relation : pProxy->neighborGroup()->neighborRelations())
-    {
-        if (relation->neighbor() != nullptr) fetchPoint(relation->neighbor()->position(), pPoint, false);
+        if (std::binary_search(mSortedObjects.begin(), mSortedObjects.end(), relations.at(i)->neighbor()) == false) continue;
+        // a policy keeps the relation for reuse; without one the group only holds it
+        if (pGroup->neighborGroupAlg() != nullptr) pGroup->removeNeighbor(static_cast<unsigned int>(i));
+        else delete relations.takeAt(i);
     }
 }
 
@@ -406,6 +506,7 @@ void GridAlg::offer(SpaceProxyObject* pProxy, const Vector<float>& pValue, float
 {
     SpaceObject* object = new SpaceObject(mPoint);
     mGridObjects.append(object);
+    mRegistries.push_back(object->neighbors());
     pProxy->addNeighbor(object, pValue, mDirection, pDistance);
 }
 
@@ -415,7 +516,7 @@ void GridAlg::cellNeighbor(SpaceProxyObject* pProxy)
     mGrid->position2index(pProxy->position(), index);
     mPoint = pProxy->position();
     mDirection.set(0.0f);
-    offer(pProxy, mGrid->value(index), 0.0f);
+    offer(pProxy, storedValue(index), 0.0f);
 }
 
 void GridAlg::interpolatedNeighbor(SpaceProxyObject* pProxy)
@@ -426,22 +527,45 @@ void GridAlg::interpolatedNeighbor(SpaceProxyObject* pProxy)
     offer(pProxy, mValue, 0.0f);
 }
 
-void GridAlg::cornerNeighbors(SpaceProxyObject* pProxy)
+void GridAlg::cornerCells(const float* pPosition)
 {
-    const unsigned int gridDim = mGrid->gridDim();
     const unsigned int* count = mGrid->subdivisionCount().values();
-    const float* position = pProxy->position().values();
     const float* boxMin = mMinPos.values();
     // Both sides of every axis, clamped to the last grid point: a member in the last cell, or on
     // the upper face, is offered the last point for its upper corners.
-    for (unsigned int d = 0; d < gridDim; ++d)
+    for (unsigned int d = 0; d < mGrid->gridDim(); ++d)
     {
-        const float g = (position[d] - boxMin[d]) * mScale[d];
+        const float g = (pPosition[d] - boxMin[d]) * mScale[d];
         mLow[d] = clampedCell(std::floor(static_cast<double>(g)), count[d]);
         mHigh[d] = clampedCell(std::ceil(static_cast<double>(g)), count[d]);
     }
+}
+
+void GridAlg::fetchCorners(SpaceProxyObject* pProxy)
+{
+    const Vector<float>& position = pProxy->position();
+    if (position.dim() != mGrid->gridDim() || finite(position) == false) return;
+    cornerCells(position.values());
+    const float* values = mGrid->vectorField().values();
+    const std::size_t valueDim = mGrid->valueDim();
+    // the two corners on axis 0 lie side by side
+    const unsigned int pairs = 1u << (mGrid->gridDim() - 1);
+    for (unsigned int pair = 0; pair < pairs; ++pair)
+    {
+        std::size_t index = mLow[0];
+        for (unsigned int d = 1; d < mGrid->gridDim(); ++d) index += static_cast<std::size_t>(((pair >> (d - 1)) & 1u) ? mHigh[d] : mLow[d]) * mStride[d];
+        ZOR_PREFETCH(values + index * valueDim);
+        ZOR_PREFETCH(values + (index + mHigh[0] - mLow[0] + 1) * valueDim - 1);
+    }
+}
+
+void GridAlg::cornerNeighbors(SpaceProxyObject* pProxy)
+{
+    const unsigned int gridDim = mGrid->gridDim();
+    const float* position = pProxy->position().values();
+    const float* boxMin = mMinPos.values();
+    cornerCells(position);
     const unsigned int cornerCount = static_cast<unsigned int>(std::pow(2.0f, static_cast<float>(gridDim)));
-    Vector<float>* const* vectors = mGrid->vectorField().vectors();
     float* point = mPoint.values();
     float* direction = mDirection.values();
     for (unsigned int corner = 0; corner < cornerCount; ++corner)
@@ -454,7 +578,7 @@ void GridAlg::cornerNeighbors(SpaceProxyObject* pProxy)
             point[d] = boxMin[d] + static_cast<float>(cell) * mStep[d];
             direction[d] = point[d] - position[d];
         }
-        offer(pProxy, *vectors[index], mDirection.length());
+        offer(pProxy, storedValue(index), mDirection.length());
     }
 }
 
@@ -513,9 +637,9 @@ void GridAlg::centroidNeighbor(SpaceProxyObject* pProxy)
     float* centroid = mCentroid.values();
     float weight = 0.0f;
     unsigned int cellCount = 0;
-    Vector<float>* const* vectors = mGrid->vectorField().vectors();
+    const float* values = mGrid->vectorField().values();
     walkBox([&](unsigned int pIndex, const unsigned int* pCell) {
-        const float* stored = vectors[pIndex]->values();
+        const float* stored = values + static_cast<std::size_t>(pIndex) * valueDim;
         float sum = 0.0f;
         for (unsigned int c = 0; c < valueDim; ++c)
         {
@@ -566,18 +690,24 @@ unsigned long long GridAlg::strongestBox(SpaceProxyObject* pProxy)
     return boxCells;
 }
 
-void GridAlg::fetchBox(SpaceProxyObject* pProxy, bool pPoint)
+void GridAlg::fetchBox(SpaceProxyObject* pProxy)
 {
-    mAhead.clear();
-    if (pProxy->canHaveNeighbors() == false) return;
+    if (pProxy->canHaveNeighbors() == false || finite(pProxy->position()) == false) return;
     // a box of a few cells only: a wide one would pass the whole grid through the cache
     if (strongestBox(pProxy) > sFetchedCells) return;
-    Vector<float>* const* vectors = mGrid->vectorField().vectors();
-    // the points themselves are fetched one by one while the member before walks its box, so
-    // that the fetches keep pace with the walk instead of coming all at once
+    const float* values = mGrid->vectorField().values();
+    const std::size_t valueDim = mGrid->valueDim();
+    const unsigned int rowCells = mHigh[0] - mLow[0] + 1u;
+    // row by row along axis 0, the cells of a row lie side by side
+    mHigh[0] = mLow[0];
     walkBox([&](unsigned int pIndex, const unsigned int*) {
-        if (pPoint) mAhead.push_back(pIndex);
-        else ZOR_PREFETCH(vectors + pIndex);
+        const float* row = values + static_cast<std::size_t>(pIndex) * valueDim;
+        ZOR_PREFETCH(row);
+        ZOR_PREFETCH(row + rowCells * valueDim - 1);
+        if (rowCells * valueDim * sizeof(float) > 64)
+        {
+            for (std::size_t c = 16; c < rowCells * valueDim; c += 16) ZOR_PREFETCH(row + c);
+        }
     });
 }
 
@@ -597,16 +727,12 @@ void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
     Slot* kept = mSlots.data();
     std::size_t filled = 0;
     std::size_t weakest = 0;
-    Vector<float>* const* vectors = mGrid->vectorField().vectors();
+    const float* values = mGrid->vectorField().values();
     // below this squared length a value is shorter than the weakest kept one, whatever the
     // rounding of the root: its length need not be taken
     double clearlyShorter = -1.0;
-    const unsigned int* ahead = mAhead.data();
-    const std::size_t aheadCount = mAhead.size();
-    std::size_t fetched = 0;
     walkBox([&](unsigned int pIndex, const unsigned int*) {
-        if (fetched < aheadCount) ZOR_PREFETCH(vectors[ahead[fetched++]]);
-        const float* stored = vectors[pIndex]->values();
+        const float* stored = values + static_cast<std::size_t>(pIndex) * valueDim;
         float squared = 0.0f;
         for (unsigned int c = 0; c < valueDim; ++c) squared += stored[c] * stored[c];
         if (static_cast<double>(squared) < clearlyShorter) return;
@@ -643,7 +769,6 @@ void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
         clearlyShorter = std::isfinite(weakestLength) ? weakestLength * weakestLength * (1.0 - 0x1p-20) * (1.0 - 0x1p-20) : -1.0;
     });
 
-    for (; fetched < aheadCount; ++fetched) ZOR_PREFETCH(vectors[ahead[fetched]]);
     // longest first, equal lengths in slot order
     std::sort(kept, kept + filled, [](const Slot& pA, const Slot& pB) {
         return pA.mLength > pB.mLength || (pA.mLength == pB.mLength && pA.mSlot < pB.mSlot);
@@ -654,6 +779,15 @@ void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
         mGrid->vectorField().calcIndex(kept[s].mIndex, mCell);
         mPoint = mGrid->index2position(mCell);
         for (unsigned int d = 0; d < gridDim; ++d) mDirection.values()[d] = point[d] - position.values()[d];
-        offer(pProxy, *vectors[kept[s].mIndex], mDirection.length());
+        offer(pProxy, storedValue(kept[s].mIndex), mDirection.length());
     }
+}
+
+const Vector<float>& GridAlg::storedValue(unsigned int pIndex)
+{
+    // copied out of the field's array: its per-point vectors lie elsewhere in memory
+    const float* stored = mGrid->vectorField().values() + static_cast<std::size_t>(pIndex) * mValue.dim();
+    float* value = mValue.values();
+    for (unsigned int c = 0; c < mValue.dim(); ++c) value[c] = stored[c];
+    return mValue;
 }

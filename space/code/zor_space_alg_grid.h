@@ -16,7 +16,10 @@ namespace zor
 namespace space
 {
 
+class NeighborGroup;
+class NeighborGroupAlg;
 class Space;
+class SpaceNeighborRelation;
 class SpaceObject;
 class SpaceProxyObject;
 
@@ -95,35 +98,61 @@ protected:
         float mLength;
         unsigned int mSlot;
     };
-    // a member offered grid-point objects by the last neighbour update
+    // A member offered grid-point objects by a neighbour update, with the places that the next
+    // update reads and writes for it, fetched ahead of use (and never read: stale ones cost only
+    // a useless fetch). Its objects and relations run up to the next entry's first ones.
     struct Offered
     {
         SpaceProxyObject* mProxy;
         SpaceObject* mObject;
         Space* mSpace;
+        NeighborGroup* mGroup;
+        NeighborGroupAlg* mPolicy;
+        const void* mRelationList;
+        unsigned int mFirstObject;
+        unsigned int mFirstRelation;
     };
 
     // points on every axis and a box with max > min on every axis, for the grid and the algorithm
     bool usable() const;
-    // takes the relations to the grid-point objects of the last update out of the members that
-    // were offered them and are not searched now
-    void dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects);
+    // the entry after the one of this member, looked for a few entries from pEntry on
+    static std::size_t matchingEntry(const std::vector<Offered>& pEntries, std::size_t pEntry, const SpaceProxyObject* pProxy);
+    // fetches what a member of the last neighbour update will need: for the write-back (its
+    // relations, objects and their positions) or for the neighbour update (its relations to
+    // refill and its old objects to delete)
+    void fetchOffered(std::size_t pEntry, bool pWriteBack) const;
+    // fetches the grid points that the relations of a member of the last update write
+    void fetchWritten(std::size_t pEntry) const;
     // fetches the grid point at or below a position (pAround: and the points of its cell on
-    // grids of up to three axes): the pointers, or (pPoint) the points themselves
-    void fetchPoint(const zor::math::Vector<float>& pPosition, bool pPoint, bool pAround) const;
-    // the same for the neighbours of a member's relations, in the modes that write single points
-    void fetchPoints(SpaceProxyObject* pProxy, bool pPoint) const;
+    // grids of up to three axes)
+    void fetchPoint(const zor::math::Vector<float>& pPosition, bool pAround) const;
+    // takes the relations of a listed member out and, when it comes in the order of the last
+    // update, deletes its old objects
+    void takeDownMember(SpaceProxyObject* pProxy);
+    // the rest at once: the relations of the members from pFrom on, those to old objects of members
+    // not listed now, and the old objects not deleted yet
+    void takeDown(QVector<SpaceProxyObject*>& pObjects, qsizetype pFrom);
+    // takes the relations to the old objects from pFirstObject on out of the members that were
+    // offered them and are not listed now
+    void dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects, qsizetype pFirstObject);
+    // takes the relations to the objects in mSortedObjects out of a group
+    void dropRelations(NeighborGroup* pGroup);
     // the strongest-cells box of a member into mLow and mHigh; its number of cells
     unsigned long long strongestBox(SpaceProxyObject* pProxy);
-    // fetches the pointers of a member's strongest-cells box, or (pPoint) lists its cells in
-    // mAhead for the walk of the member before to fetch
-    void fetchBox(SpaceProxyObject* pProxy, bool pPoint);
+    // fetches a member's strongest-cells box
+    void fetchBox(SpaceProxyObject* pProxy);
     void makeNeighbors(SpaceProxyObject* pProxy);
     void cellNeighbor(SpaceProxyObject* pProxy);
     void interpolatedNeighbor(SpaceProxyObject* pProxy);
+    // the lower and upper corner cells of a member's cell on every axis into mLow and mHigh
+    void cornerCells(const float* pPosition);
+    // fetches the corners of a member's cell
+    void fetchCorners(SpaceProxyObject* pProxy);
     void cornerNeighbors(SpaceProxyObject* pProxy);
     void centroidNeighbor(SpaceProxyObject* pProxy);
     void strongestNeighbors(SpaceProxyObject* pProxy);
+    // a grid point's stored value, in mValue
+    const zor::math::Vector<float>& storedValue(unsigned int pIndex);
     // a new grid-point object at mPoint offered with this value and mDirection
     void offer(SpaceProxyObject* pProxy, const zor::math::Vector<float>& pValue, float pDistance);
     // calls pVisit(linear index, per-axis index) for every cell of the box in linear order
@@ -132,6 +161,8 @@ protected:
 
     // largest box whose cells are fetched ahead
     static constexpr unsigned long long sFetchedCells = 1024;
+    // how many members ahead their data are fetched
+    static constexpr std::size_t sAhead = 2;
 
     SpaceGrid* mGrid;
     bool mGridOwner;
@@ -139,8 +170,19 @@ protected:
     GridUpdateMode mUpdateMode;
     QVector<SpaceObject*> mGridObjects;
 
-    // scratch of the updates, reused
+    // the members offered objects by the last neighbour update, their relations, and the
+    // registries of the objects; during a neighbour update those of the one before, with its
+    // objects still to delete from entry mTaken on
     std::vector<Offered> mOffered;
+    std::vector<SpaceNeighborRelation*> mRelationHints;
+    std::vector<const void*> mRegistries;
+    std::vector<Offered> mPrevious;
+    std::vector<SpaceNeighborRelation*> mPreviousRelations;
+    std::vector<const void*> mOldRegistries;
+    QVector<SpaceObject*> mOldObjects;
+    std::size_t mTaken = 0;
+
+    // scratch of the updates, reused
     std::vector<SpaceProxyObject*> mSearched;
     std::vector<SpaceObject*> mSortedObjects;
     std::vector<Slot> mSlots;
@@ -148,7 +190,6 @@ protected:
     std::vector<unsigned int> mLow;
     std::vector<unsigned int> mHigh;
     std::vector<unsigned int> mCounter;
-    std::vector<unsigned int> mAhead;
     std::vector<float> mScale;
     std::vector<float> mStep;
     zor::math::Vector<float> mValue;

@@ -681,6 +681,142 @@ TEST_F(GridAlgTest, AMemberThatLeavesAndComesBackKeepsNoRelationToDeletedObjects
     }
 }
 
+// Members that leave the box or come into it between others: each member in the box holds just
+// the relation to its own new grid point, the others none, and no write-back reads a deleted
+// object.
+TEST_F(GridAlgTest, MembersLeavingOrJoiningBetweenOthersHoldOnlyTheirNewRelations)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> inBox; // member 1 is outside in the first update
+    };
+    const std::vector<Case> cases = {
+        {"all stay", {0, 2, 3}},
+        {"first leaves", {2, 3}},
+        {"middle leaves", {0, 3}},
+        {"last leaves", {0, 2}},
+        {"one joins in between", {0, 1, 2, 3}},
+        {"one joins, one leaves", {1, 3}},
+        {"all leave", {}},
+    };
+    const std::vector<FVec> positions = {vec({0.5f, 0.5f}), vec({1.5f, 2.5f}), vec({3.5f, 1.5f}), vec({2.5f, 3.5f})};
+    const FVec outside = vec({9, 9});
+    for (const Case& c : cases)
+    {
+        makeGrid(1, uvec({4, 4}), vec({0, 0}), vec({4, 4}));
+        makeAlg(GridAlg::GridNeighborCell, GridAlg::GridUpdateAddCells);
+        mObjects.clear();
+        std::vector<SpaceObject*> members;
+        for (const FVec& position : positions) members.push_back(member(position));
+        members[1]->setPosition(outside);
+        mSpace->update();
+        const unsigned int firstRoundEnd = SpaceObject::sObjectCount;
+        for (int m = 0; m < 4; ++m)
+        {
+            const bool in = std::find(c.inBox.begin(), c.inBox.end(), m) != c.inBox.end();
+            members[m]->setPosition(in ? positions[m] : outside);
+        }
+        mSpace->update();
+        for (int m = 0; m < 4; ++m)
+        {
+            const bool in = std::find(c.inBox.begin(), c.inBox.end(), m) != c.inBox.end();
+            ASSERT_EQ(group(members[m])->neighborCount(), in ? 1u : 0u) << c.name << " member " << m;
+            if (in == false) continue;
+            const SpaceObject* neighbor = group(members[m])->neighbor(0u);
+            EXPECT_GE(neighbor->id(), firstRoundEnd) << c.name << " member " << m;
+            EXPECT_EQ(components(neighbor->position()), components(positions[m])) << c.name << " member " << m;
+        }
+        for (int m = 0; m < 4; ++m) members[m]->setPosition(positions[m]);
+        mSpace->update();
+        mSpace->update();
+        for (int m = 0; m < 4; ++m) EXPECT_EQ(group(members[m])->neighborCount(), 1u) << c.name << " member " << m;
+        mSpace.reset();
+    }
+}
+
+// Members handed over in another order than last time get the same neighbours.
+TEST_F(GridAlgTest, MembersListedInAnotherOrderGetTheirOwnNeighbors)
+{
+    makeGrid(1, uvec({4, 4}), vec({0, 0}), vec({4, 4}));
+    for (unsigned int i = 0; i < 16; ++i) mGrid->setGridValue(i, vec({float(i)}));
+    GridAlg* alg = makeAlg(GridAlg::GridNeighborCorners, GridAlg::GridUpdateAddCells);
+    std::vector<SpaceObject*> members = {member(vec({0.5f, 0.5f})), member(vec({1.5f, 2.5f})), member(vec({3.5f, 1.5f}))};
+    auto update = [&](const std::vector<int>& pOrder) {
+        QVector<zor::space::SpaceProxyObject*> list;
+        for (int m : pOrder) list.append(mSpace->object(members[m]));
+        alg->updateStructure(list);
+        alg->updateNeighbors(list);
+    };
+    update({0, 1, 2});
+    std::vector<std::vector<std::vector<float>>> expected;
+    for (SpaceObject* object : members) expected.push_back(offeredPositions(object));
+    for (const std::vector<int>& order : {std::vector<int>{2, 0, 1}, std::vector<int>{2, 1, 0}, std::vector<int>{0, 1, 2}})
+    {
+        update(order);
+        for (int m = 0; m < 3; ++m)
+        {
+            EXPECT_EQ(group(members[m])->neighborCount(), 4u) << m;
+            EXPECT_EQ(offeredPositions(members[m]), expected[m]) << m;
+        }
+    }
+}
+
+// A member taken out of the space and added again comes last in the next update.
+TEST_F(GridAlgTest, AMemberAddedAgainComesLastAndKeepsNoOldRelation)
+{
+    makeGrid(1, uvec({4, 4}), vec({0, 0}), vec({4, 4}));
+    mGrid->setValues(vec({1}));
+    makeAlg(GridAlg::GridNeighborCorners, GridAlg::GridUpdateAddCells);
+    SpaceObject* first = member(vec({0.5f, 0.5f}));
+    SpaceObject* again = member(vec({1.5f, 2.5f}));
+    SpaceObject* last = member(vec({3.5f, 1.5f}));
+    mSpace->update();
+    mSpace->removeObject(again);
+    mSpace->addObject(again, true, new LoggingPolicy(-1.0f, -1));
+    for (int round = 0; round < 2; ++round)
+    {
+        mSpace->update();
+        for (SpaceObject* object : {first, again, last}) EXPECT_EQ(group(object)->neighborCount(), 4u) << round;
+        EXPECT_EQ(offeredPositions(again), (std::vector<std::vector<float>>{{1, 2}, {2, 2}, {1, 3}, {2, 3}}));
+    }
+}
+
+// A policy of the host's that fails while it is offered a grid point: the error passes, the
+// members after it are left without relations and none keeps one to a deleted object.
+TEST_F(GridAlgTest, AnErrorOfAPolicyLeavesTheRestWithoutRelations)
+{
+    class FailingPolicy : public LoggingPolicy
+    {
+    public:
+        FailingPolicy()
+            : LoggingPolicy(-1.0f, -1)
+        {}
+        bool createNeighbor(SpaceObject* pObject, SpaceObject* pNeighbor, const FVec& pValue, const FVec& pDirection, float pDistance) override
+        {
+            if (mFails) throw SpaceException("ERR_SPACE", "refused", __FILE__, "createNeighbor", __LINE__);
+            return LoggingPolicy::createNeighbor(pObject, pNeighbor, pValue, pDirection, pDistance);
+        }
+        bool mFails = false;
+    };
+    makeGrid(1, uvec({4, 4}), vec({0, 0}), vec({4, 4}));
+    makeAlg(GridAlg::GridNeighborCorners, GridAlg::GridUpdateAddCells);
+    SpaceObject* before = member(vec({0.5f, 0.5f}));
+    auto* failing = new FailingPolicy();
+    SpaceObject* failed = add(vec({1.5f, 2.5f}), true, failing);
+    SpaceObject* after = member(vec({3.5f, 1.5f}));
+    mSpace->update();
+    failing->mFails = true;
+    const zortest::Caught caught = catchThrown<SpaceException>([&] { mSpace->update(); });
+    EXPECT_TRUE(caught.thrown);
+    EXPECT_EQ(group(before)->neighborCount(), 4u);
+    EXPECT_EQ(group(failed)->neighborCount(), 0u);
+    EXPECT_EQ(group(after)->neighborCount(), 0u);
+    failing->mFails = false;
+    mSpace->update();
+    for (SpaceObject* object : {before, failed, after}) EXPECT_EQ(group(object)->neighborCount(), 4u);
+}
+
 TEST_F(GridAlgTest, MembersThatLeaveTheSpaceOrAreDestroyedBetweenUpdates)
 {
     makeGrid(1, uvec({4, 4}), vec({0, 0}), vec({4, 4}));
