@@ -67,18 +67,6 @@ bool NeighborGroupAlg::plainMeasure() const
     return typeid(*this) == typeid(NeighborGroupAlg);
 }
 
-bool NeighborGroupAlg::accepts(float pDistance, qsizetype pCount, float pLastDistance) const
-{
-    if (mNeighborRadius >= 0.0 && pDistance > mNeighborRadius) return false;
-    if (mMaxNeighborCount > 0 && pCount >= mMaxNeighborCount)
-    {
-        if (mReplaceNeighborMode == false) return false;
-        // a tie with the farthest one may still enter in front of an equally far first one
-        if (pDistance > pLastDistance) return false;
-    }
-    return true;
-}
-
 SpaceNeighborRelation* NeighborGroupAlg::acceptedRelation(float pDistance, qsizetype& pPosition)
 {
     if (mMaxNeighborCount == 0) return nullptr;
@@ -150,60 +138,49 @@ void NeighborGroupAlg::prefetch(int pStage) const
     for (qsizetype k = spareCount - needed; k < spareCount; ++k) ZOR_PREFETCH_WRITE(mSpareRelations.constData()[k]);
 }
 
-bool NeighborGroupAlg::beginChoice()
+bool NeighborGroupAlg::beginChoice(Choice& pChoice)
 {
-    mChoosing = mMaxNeighborCount > 0 && mReplaceNeighborMode && mNeighborGroup != nullptr && mNeighborGroup->mNeighborRelations.isEmpty();
-    mChosenCount = 0;
-    if (mChoosing == false) return false;
-    if (mChosen.size() < static_cast<std::size_t>(mMaxNeighborCount)) mChosen.resize(static_cast<std::size_t>(mMaxNeighborCount));
+    const bool choosing = mMaxNeighborCount > 0 && mReplaceNeighborMode && mNeighborGroup != nullptr && mNeighborGroup->mNeighborRelations.isEmpty();
+    mChoice = choosing ? &pChoice : nullptr;
+    if (choosing == false) return false;
+    pChoice.mCount = 0;
+    if (pChoice.mChosen.size() < static_cast<std::size_t>(mMaxNeighborCount)) pChoice.mChosen.resize(static_cast<std::size_t>(mMaxNeighborCount));
     // The relations that will be refilled lie scattered in memory; fetching them now hides that
     // behind the search.
     const qsizetype spareCount = mSpareRelations.size();
     const qsizetype needed = std::min<qsizetype>(spareCount, mMaxNeighborCount);
     for (qsizetype k = spareCount - needed; k < spareCount; ++k)
     {
+        // every cache line the relation spans, wherever it starts
         const char* relation = reinterpret_cast<const char*>(mSpareRelations.constData()[k]);
-        ZOR_PREFETCH_WRITE(relation);
+        for (std::size_t offset = 0; offset < sizeof(SpaceNeighborRelation); offset += 64) ZOR_PREFETCH_WRITE(relation + offset);
         ZOR_PREFETCH_WRITE(relation + sizeof(SpaceNeighborRelation) - 1);
     }
     return true;
 }
 
-bool NeighborGroupAlg::choose(SpaceObject* pNeighborObject, float pDistance, const float* pPosition)
-{
-    assert(mChoosing && "no choice is running");
-    const qsizetype count = mChosenCount;
-    if (accepts(pDistance, count, count > 0 ? mChosen[count - 1].mDistance : 0.0f) == false) return false;
-    Chosen* chosen = mChosen.data();
-    const qsizetype at = insertPosition(count, pDistance, [chosen](qsizetype pIndex) { return chosen[pIndex].mDistance; });
-    qsizetype size = count;
-    if (count >= mMaxNeighborCount)
-    {
-        // behind the last one it is trimmed at once; otherwise the last one makes room
-        if (at == count) return false;
-        --size;
-    }
-    for (qsizetype k = size; k > at; --k) chosen[k] = chosen[k - 1];
-    chosen[at] = Chosen{pDistance, pNeighborObject, pPosition};
-    mChosenCount = size + 1;
-    return true;
-}
-
 void NeighborGroupAlg::endChoice(SpaceObject* pObject, const float* pPosition)
 {
-    assert(mChoosing && "no choice is running");
-    mChoosing = false;
+    assert(mChoice != nullptr && "no choice is running");
+    Choice& choice = *mChoice;
+    mChoice = nullptr;
     const unsigned int dim = mNeighborDirection.dim();
     float* direction = mNeighborDirection.values();
-    for (qsizetype k = 0; k < mChosenCount; ++k)
+    QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
+    // as appendRelation() does, with its one test for the registration made once
+    const bool registers = mNeighborGroup->registersWrites();
+    for (qsizetype k = 0; k < choice.mCount; ++k)
     {
         // measured again as when it was chosen: the same direction to the bit
-        measure(pPosition, mChosen[k].mPosition, direction, dim);
+        const Choice::Chosen& chosen = choice.mChosen[static_cast<std::size_t>(k)];
+        measure(pPosition, chosen.mPosition, direction, dim);
         SpaceNeighborRelation* relation = spareRelation();
-        relation->reset(pObject, mChosen[k].mObject, mChosen[k].mDistance, direction, dim);
-        mNeighborGroup->appendRelation(relation);
+        relation->reset(pObject, chosen.mObject, chosen.mDistance, direction, dim);
+        relation->setListGroup(mNeighborGroup);
+        relations.append(relation);
+        if (registers) relation->relink();
     }
-    mChosenCount = 0;
+    choice.mCount = 0;
 }
 
 bool NeighborGroupAlg::createNeighbor(SpaceObject* pObject, SpaceObject* pNeighborObject)
@@ -330,7 +307,12 @@ void NeighborGroup::appendRelation(SpaceNeighborRelation* pRelation)
 
 void NeighborGroup::written(SpaceNeighborRelation* pRelation)
 {
-    if (mSpace == nullptr || !mSpace->searching()) pRelation->relink();
+    if (registersWrites()) pRelation->relink();
+}
+
+bool NeighborGroup::registersWrites() const
+{
+    return mSpace == nullptr || !mSpace->searching();
 }
 
 bool NeighborGroup::removeRelation(SpaceNeighborRelation* pRelation)

@@ -1,6 +1,7 @@
 #ifndef ZOR_SPACE_NEIGHBOR_GROUP_H
 #define ZOR_SPACE_NEIGHBOR_GROUP_H
 
+#include <cassert>
 #include <limits>
 #include <vector>
 
@@ -78,12 +79,28 @@ public:
     // contents and the spare relations to be refilled (reads what stage 0 fetched).
     void prefetch(int pStage) const;
 
+    // The scratch of a running choice (see beginChoice). A search owns one and lends it to each
+    // policy whose choice it runs, so that the few entries every choice fills stay in the caches
+    // from one member to the next. Only the policy reads or writes its contents.
+    struct Choice
+    {
+        struct Chosen
+        {
+            float mDistance;
+            SpaceObject* mObject;
+            const float* mPosition;
+        };
+        std::vector<Chosen> mChosen;
+        qsizetype mCount = 0;
+    };
+
     // A replacing list that starts empty takes in many candidates that nearer ones push out
     // again. Between beginChoice() (true when the list is such a list) and endChoice() the
-    // candidates are kept as (distance, neighbour, position) only, by the same rule, and
-    // endChoice() writes the relations of the final choice, measuring each direction from the
-    // positions, which must stay in place until then.
-    bool beginChoice();
+    // candidates are kept as (distance, neighbour, position) only, in the scratch lent, by the
+    // same rule, and endChoice() writes the relations of the final choice, measuring each
+    // direction from the positions, which must stay in place until then. The scratch must stay
+    // in place until endChoice() too.
+    bool beginChoice(Choice& pChoice);
     bool choose(SpaceObject* pNeighborObject, float pDistance, const float* pPosition);
     void endChoice(SpaceObject* pObject, const float* pPosition);
 
@@ -156,16 +173,8 @@ protected:
     zor::math::Vector<float> mNeighborDirection;
     QVector<SpaceNeighborRelation*> mSpareRelations;
 
-    // the running choice (see beginChoice)
-    struct Chosen
-    {
-        float mDistance;
-        SpaceObject* mObject;
-        const float* mPosition;
-    };
-    bool mChoosing = false;
-    qsizetype mChosenCount = 0;
-    std::vector<Chosen> mChosen;
+    // the scratch of the running choice (see beginChoice); null while none runs
+    Choice* mChoice = nullptr;
 };
 
 // One object's membership in one space: its visibility, its policy and its relations in
@@ -203,6 +212,8 @@ public:
     // a relation of the list was refilled: registered with its neighbour at once, unless the
     // space is updating (see SpaceNeighborRelation)
     void written(SpaceNeighborRelation* pRelation);
+    // true when a relation written into the list is registered at once (see written)
+    bool registersWrites() const;
     // takes the relation out of the list; false when the list does not hold it
     bool removeRelation(SpaceNeighborRelation* pRelation);
     unsigned int neighborCount() const { return mNeighborRelations.size(); }
@@ -241,16 +252,28 @@ protected:
     QVector<SpaceNeighborRelation*> mNeighborRelations;
 };
 
+inline bool NeighborGroupAlg::accepts(float pDistance, qsizetype pCount, float pLastDistance) const
+{
+    if (mNeighborRadius >= 0.0 && pDistance > mNeighborRadius) return false;
+    if (mMaxNeighborCount > 0 && pCount >= mMaxNeighborCount)
+    {
+        if (mReplaceNeighborMode == false) return false;
+        // a tie with the farthest one may still enter in front of an equally far first one
+        if (pDistance > pLastDistance) return false;
+    }
+    return true;
+}
+
 inline float NeighborGroupAlg::worstDistance() const
 {
     const float radius = mNeighborRadius >= 0.0f ? mNeighborRadius : std::numeric_limits<float>::infinity();
     if (mMaxNeighborCount <= 0) return radius;
     qsizetype count;
     float last;
-    if (mChoosing)
+    if (mChoice != nullptr)
     {
-        count = mChosenCount;
-        last = count > 0 ? mChosen[static_cast<std::size_t>(count) - 1].mDistance : 0.0f;
+        count = mChoice->mCount;
+        last = count > 0 ? mChoice->mChosen[static_cast<std::size_t>(count) - 1].mDistance : 0.0f;
     }
     else
     {
@@ -261,6 +284,34 @@ inline float NeighborGroupAlg::worstDistance() const
     if (count < mMaxNeighborCount) return radius;
     if (mReplaceNeighborMode == false) return -std::numeric_limits<float>::infinity();
     return last < radius ? last : radius;
+}
+
+// called for every candidate of a running choice: here, so that the search's loop inlines it
+inline bool NeighborGroupAlg::choose(SpaceObject* pNeighborObject, float pDistance, const float* pPosition)
+{
+    assert(mChoice != nullptr && "no choice is running");
+    const qsizetype count = mChoice->mCount;
+    Choice::Chosen* chosen = mChoice->mChosen.data();
+    if (accepts(pDistance, count, count > 0 ? chosen[count - 1].mDistance : 0.0f) == false) return false;
+    const qsizetype at = insertPosition(count, pDistance, [chosen](qsizetype pIndex) { return chosen[pIndex].mDistance; });
+    qsizetype size = count;
+    if (count >= mMaxNeighborCount)
+    {
+        // behind the last one it is trimmed at once; otherwise the last one makes room
+        if (at == count) return false;
+        --size;
+    }
+    // the entries from the new one's place on move up by one, the last of a full choice out (a
+    // few entries: moved through a register, not by a call for a block move)
+    Choice::Chosen entry{pDistance, pNeighborObject, pPosition};
+    for (qsizetype k = at; k <= size; ++k)
+    {
+        const Choice::Chosen moved = chosen[k];
+        chosen[k] = entry;
+        entry = moved;
+    }
+    mChoice->mCount = size + 1;
+    return true;
 }
 }
 }

@@ -94,7 +94,7 @@ void SpaceNeighborRelation::relink()
     if (mNeighborObject == nullptr) return;
     std::vector<SpaceNeighborRelation*>& incoming = mNeighborObject->incomingRelations();
     mRegisteredWith = mNeighborObject;
-    mIncomingSlot = incoming.size();
+    mIncomingSlot = static_cast<std::uint32_t>(incoming.size());
     incoming.push_back(this);
 }
 
@@ -148,24 +148,6 @@ void SpaceNeighborRelation::setNeighbor(SpaceObject* pNeighborObject)
     assert(mObject->dim() == pNeighborObject->dim() && "space object and neighbor must have identical dimension");
     mNeighborObject = pNeighborObject;
     relink();
-}
-
-void SpaceNeighborRelation::reset(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim)
-{
-    mObject = pObject;
-    mNeighborObject = pNeighborObject;
-    assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
-
-    if (mValue.dim() != pDim) mValue.setDim(pDim);
-    if (mDirection.dim() != pDim) mDirection.setDim(pDim);
-    float* value = mValue.values();
-    float* direction = mDirection.values();
-    for (unsigned int d = 0; d < pDim; ++d)
-    {
-        value[d] = pDirection[d];
-        direction[d] = pDirection[d];
-    }
-    mDistance = pDistance;
 }
 
 void SpaceNeighborRelation::reset(SpaceObject* pObject, SpaceObject* pNeighborObject, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance)

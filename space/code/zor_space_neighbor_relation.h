@@ -1,7 +1,8 @@
 #ifndef ZOR_SPACE_NEIGHBOR_RELATION_H
 #define ZOR_SPACE_NEIGHBOR_RELATION_H
 
-#include <cstddef>
+#include <cassert>
+#include <cstdint>
 
 #include <QString>
 
@@ -80,17 +81,36 @@ public:
     static const QString sClassName;
 
 protected:
+    // What a search refills and a list reads lies in as few cache lines as the vectors allow: the
+    // objects, the distance the sorted insertion reads, the registration, then the vectors.
     SpaceObject* mObject;
     SpaceObject* mNeighborObject;
-    // next to the neighbour: the sorted insertion reads the distances of a whole list
     float mDistance;
+    // where the relation is registered (see above) and its place in that object's list
+    std::uint32_t mIncomingSlot = 0;
+    SpaceObject* mRegisteredWith = nullptr;
+    NeighborGroup* mListGroup = nullptr;
     zor::math::Vector<float> mValue;
     zor::math::Vector<float> mDirection;
-    NeighborGroup* mListGroup = nullptr;
-    // where the relation is registered (see above) and its place in that object's list
-    SpaceObject* mRegisteredWith = nullptr;
-    std::size_t mIncomingSlot = 0;
 };
+// every search refills relations through this one: here, so that it is inlined there
+inline void SpaceNeighborRelation::reset(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim)
+{
+    mObject = pObject;
+    mNeighborObject = pNeighborObject;
+    assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
+
+    if (mValue.dim() != pDim) mValue.setDim(pDim);
+    if (mDirection.dim() != pDim) mDirection.setDim(pDim);
+    float* value = mValue.values();
+    float* direction = mDirection.values();
+    for (unsigned int d = 0; d < pDim; ++d)
+    {
+        value[d] = pDirection[d];
+        direction[d] = pDirection[d];
+    }
+    mDistance = pDistance;
+}
 }
 }
 

@@ -499,7 +499,7 @@ void NTreeVisitor::search(NTreeNode* pNode, SpaceProxyObject* pObject, const flo
     }
     mBoxStale = false;
     // a replacing list that starts empty: only the final choice is written
-    mDeferred = mNarrowWhenFull && mPolicy->beginChoice();
+    mDeferred = mNarrowWhenFull && mPolicy->beginChoice(mChoice);
     visit<D>(pNode, pObject);
     if (mDeferred)
     {

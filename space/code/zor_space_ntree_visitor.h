@@ -9,6 +9,7 @@
 
 #include "zor_math_vector.h"
 #include "zor_space_export.h"
+#include "zor_space_neighbor_group.h"
 
 namespace zor
 {
@@ -174,8 +175,9 @@ protected:
     // the distance the search box is still to shrink to
     float mReach = 0.0f;
     bool mBoxStale = false;
-    // the policy's choice runs (see NeighborGroupAlg::beginChoice)
+    // the policy's choice runs (see NeighborGroupAlg::beginChoice), in this scratch
     bool mDeferred = false;
+    NeighborGroupAlg::Choice mChoice;
 
     // the position of the proxy whose search runs
     const float* mOwnPosition = nullptr;
