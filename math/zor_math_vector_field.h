@@ -149,6 +149,9 @@ private:
     void visitCorners(const float* pPosition, Action&& pAction) const;
     void interpolateAt(const float* pPosition, T* pResult) const;
     void spreadAt(const float* pPosition, const T* pValue);
+    // the counter walk for any shape, the sum or the value read point by point in memory
+    void interpolateWalk(const float* pPosition, T* pResult) const;
+    void spreadWalk(const float* pPosition, const T* pValue);
     // With the axis count D and the vector dimension V fixed, for up to four of each: the corner
     // walk unrolled, and a kernel that reads or writes V components at each corner.
     template <unsigned int V>
@@ -177,6 +180,10 @@ private:
     };
     template <unsigned int D, typename Kernel>
     Kernel walkFixed(const float* pPosition, Kernel pKernel) const;
+    template <unsigned int D, unsigned int V>
+    void readFixed(const float* pPosition, T* pResult) const;
+    template <unsigned int D, unsigned int V>
+    void spreadFixed(const float* pPosition, const T* pValue);
     // calls pOp with D and V as integral constants; false, calling nothing, for other shapes
     template <typename Op>
     bool withFixedShape(Op&& pOp) const;
@@ -202,10 +209,15 @@ private:
     unsigned int mVectorCount;
     Vector<unsigned int> mSize;
     Vector<unsigned int> mIndexOffset;
+    // per axis the largest float not above size - 1: a position in range lies in [0, it]
+    Vector<float> mLastPoint;
     unsigned int mVectorDim; // kept so that a field without points still knows it
     std::unique_ptr<T[]> mValues;
     std::unique_ptr<Point[]> mPoints;
     std::unique_ptr<Vector<T>*[]> mVectors;
+    // the unrolled forms for the field's shape, null where it has none
+    void (VectorField::*mFixedRead)(const float*, T*) const;
+    void (VectorField::*mFixedSpread)(const float*, const T*);
 };
 
 template <typename T>
@@ -240,7 +252,10 @@ VectorField<T>::VectorField(const Vector<unsigned int>& pSize, unsigned int pVec
     : mVectorCount(1)
     , mSize(pSize)
     , mIndexOffset(pSize.dim())
+    , mLastPoint(pSize.dim())
     , mVectorDim(pVectorDim)
+    , mFixedRead(nullptr)
+    , mFixedSpread(nullptr)
 {
     const unsigned int dim = mSize.dim();
     const unsigned long long maxCount = std::numeric_limits<unsigned int>::max();
@@ -262,6 +277,20 @@ VectorField<T>::VectorField(const Vector<unsigned int>& pSize, unsigned int pVec
                             __FILE__, "VectorField", __LINE__);
     }
     mVectorCount = static_cast<unsigned int>(count);
+    for (unsigned int k = 0; k < dim; ++k)
+    {
+        const double top = static_cast<double>(mSize.values()[k]) - 1.0;
+        float last = static_cast<float>(top);
+        if (static_cast<double>(last) > top)
+            last = std::nextafter(last, -std::numeric_limits<float>::infinity());
+        mLastPoint.values()[k] = last;
+    }
+    withFixedShape([&](auto pAxes, auto pComponents) {
+        constexpr unsigned int D = decltype(pAxes)::value;
+        constexpr unsigned int V = decltype(pComponents)::value;
+        mFixedRead = &VectorField::readFixed<D, V>;
+        mFixedSpread = &VectorField::spreadFixed<D, V>;
+    });
     allocateStorage();
 }
 
@@ -270,7 +299,10 @@ VectorField<T>::VectorField(const VectorField& pField)
     : mVectorCount(pField.mVectorCount)
     , mSize(pField.mSize)
     , mIndexOffset(pField.mIndexOffset)
+    , mLastPoint(pField.mLastPoint)
     , mVectorDim(pField.mVectorDim)
+    , mFixedRead(pField.mFixedRead)
+    , mFixedSpread(pField.mFixedSpread)
 {
     allocateStorage();
     std::copy_n(pField.mValues.get(), static_cast<size_t>(mVectorCount) * mVectorDim, mValues.get());
@@ -540,15 +572,13 @@ void VectorField<T>::checkPositionRange(const Vector<float>& pPosition, const ch
 template <typename T>
 bool VectorField<T>::inRange(const float* pPosition) const
 {
+    // the test of checkPositionRange: no float lies above the last point and at or below
+    // size - 1; NaN fails both comparisons
     const unsigned int dim = mSize.dim();
-    const unsigned int* size = mSize.values();
+    const float* last = mLastPoint.values();
     bool inside = true;
     for (unsigned int k = 0; k < dim; ++k)
-    {
-        // the comparisons of checkPositionRange, NaN failing the first
-        inside &= static_cast<double>(pPosition[k]) <= static_cast<double>(size[k]) - 1.0;
-        inside &= !(pPosition[k] < 0.0f);
-    }
+        inside &= (pPosition[k] >= 0.0f) & (pPosition[k] <= last[k]);
     return inside;
 }
 
@@ -634,15 +664,12 @@ Kernel VectorField<T>::walkFixed(const float* pPosition, Kernel pKernel) const
     unsigned int outside = 0;
     for (unsigned int k = 0; k < D; ++k)
         outside |= axes[k].mUpperInside ? 0u : 1u << k;
-    for (unsigned int corner = 0; corner < (1u << D); ++corner)
-    {
-        if ((corner & outside) != 0)
-            continue;
+    const auto visit = [&](unsigned int pCorner) {
         float ratio = 1.0f;
         unsigned int absIndex = lowerIndex;
         for (unsigned int k = 0; k < D; ++k)
         {
-            if ((corner >> k) & 1u)
+            if ((pCorner >> k) & 1u)
             {
                 ratio *= axes[k].mUpperWeight;
                 absIndex += axes[k].mStride;
@@ -653,6 +680,18 @@ Kernel VectorField<T>::walkFixed(const float* pPosition, Kernel pKernel) const
             }
         }
         pKernel(absIndex, ratio);
+    };
+    // inside the last point of every axis, as nearly every position is, nothing is left out
+    if (outside == 0)
+    {
+        for (unsigned int corner = 0; corner < (1u << D); ++corner)
+            visit(corner);
+        return pKernel;
+    }
+    for (unsigned int corner = 0; corner < (1u << D); ++corner)
+    {
+        if ((corner & outside) == 0)
+            visit(corner);
     }
     return pKernel;
 }
@@ -688,6 +727,25 @@ bool VectorField<T>::withFixedShape(Op&& pOp) const
 }
 
 template <typename T>
+template <unsigned int D, unsigned int V>
+void VectorField<T>::readFixed(const float* pPosition, T* pResult) const
+{
+    const SumKernel<V> kernel = walkFixed<D>(pPosition, SumKernel<V>{mValues.get(), {}});
+    for (unsigned int i = 0; i < V; ++i)
+        pResult[i] = kernel.mSum[i];
+}
+
+template <typename T>
+template <unsigned int D, unsigned int V>
+void VectorField<T>::spreadFixed(const float* pPosition, const T* pValue)
+{
+    AddKernel<V> kernel{mValues.get(), {}};
+    for (unsigned int i = 0; i < V; ++i)
+        kernel.mValue[i] = pValue[i];
+    walkFixed<D>(pPosition, kernel);
+}
+
+template <typename T>
 template <typename Action>
 void VectorField<T>::visitCorners(const float* pPosition, Action&& pAction) const
 {
@@ -701,14 +759,15 @@ void VectorField<T>::interpolateAt(const float* pPosition, T* pResult) const
 {
     // A result that is one of the field's own points is zeroed first and read as it fills,
     // like any other point.
-    const bool fixed = !overlapsValues(pResult, mVectorDim) && withFixedShape([&](auto pAxes, auto pComponents) {
-        constexpr unsigned int V = decltype(pComponents)::value;
-        const SumKernel<V> kernel = this->template walkFixed<decltype(pAxes)::value>(pPosition, SumKernel<V>{mValues.get(), {}});
-        for (unsigned int i = 0; i < V; ++i)
-            pResult[i] = kernel.mSum[i];
-    });
-    if (fixed)
-        return;
+    if (mFixedRead != nullptr && !overlapsValues(pResult, mVectorDim))
+        (this->*mFixedRead)(pPosition, pResult);
+    else
+        interpolateWalk(pPosition, pResult);
+}
+
+template <typename T>
+void VectorField<T>::interpolateWalk(const float* pPosition, T* pResult) const
+{
     for (unsigned int i = 0; i < mVectorDim; ++i)
         pResult[i] = T(0);
     const T* values = mValues.get();
@@ -725,15 +784,15 @@ void VectorField<T>::spreadAt(const float* pPosition, const T* pValue)
 {
     // A value that is one of the field's own points is read anew at every corner, after the
     // corners before it have grown.
-    const bool fixed = !overlapsValues(pValue, mVectorDim) && withFixedShape([&](auto pAxes, auto pComponents) {
-        constexpr unsigned int V = decltype(pComponents)::value;
-        AddKernel<V> kernel{mValues.get(), {}};
-        for (unsigned int i = 0; i < V; ++i)
-            kernel.mValue[i] = pValue[i];
-        this->template walkFixed<decltype(pAxes)::value>(pPosition, kernel);
-    });
-    if (fixed)
-        return;
+    if (mFixedSpread != nullptr && !overlapsValues(pValue, mVectorDim))
+        (this->*mFixedSpread)(pPosition, pValue);
+    else
+        spreadWalk(pPosition, pValue);
+}
+
+template <typename T>
+void VectorField<T>::spreadWalk(const float* pPosition, const T* pValue)
+{
     T* values = mValues.get();
     const unsigned int vectorDim = mVectorDim;
     visitCorners(pPosition, [&](unsigned int pAbsIndex, float pRatio) {

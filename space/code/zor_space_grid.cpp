@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include <QStringList>
@@ -52,6 +53,22 @@ inline float lastPoint(unsigned int pCount)
     if (static_cast<double>(last) > static_cast<double>(pCount - 1u))
         last = std::nextafter(last, 0.0f);
     return last;
+}
+
+// Calls pOp with the axis count as an integral constant, for grids of up to four axes, and
+// returns what it returns; false for more axes.
+template <typename Op>
+inline bool withAxisCount(unsigned int pDim, Op&& pOp)
+{
+    switch (pDim)
+    {
+    case 0: return pOp(std::integral_constant<unsigned int, 0>());
+    case 1: return pOp(std::integral_constant<unsigned int, 1>());
+    case 2: return pOp(std::integral_constant<unsigned int, 2>());
+    case 3: return pOp(std::integral_constant<unsigned int, 3>());
+    case 4: return pOp(std::integral_constant<unsigned int, 4>());
+    default: return false;
+    }
 }
 
 // Refuses a record with the grid's code, naming the problem.
@@ -246,6 +263,8 @@ void SpaceGrid::updateAxes()
 {
     const unsigned int* count = mVectorField.size().values();
     mAxes.resize(mGridDim);
+    unsigned int stride = 1;
+    bool spanned = true;
     for (unsigned int d = 0; d < mGridDim; ++d)
     {
         Axis& axis = mAxes[d];
@@ -254,17 +273,20 @@ void SpaceGrid::updateAxes()
         axis.mScale = mIndexScale.values()[d];
         axis.mLast = lastPoint(count[d]);
         axis.mCount = count[d];
+        axis.mStride = stride;
         axis.mSpanned = axis.mMax > axis.mMin;
+        stride *= count[d];
+        spanned &= axis.mSpanned;
     }
+    mSpanned = spanned;
 }
 
-inline float SpaceGrid::axisCoordinate(const Axis& pAxis, float pPosition, bool pInclusive)
+template <bool Inclusive>
+inline float SpaceGrid::axisCoordinate(const Axis& pAxis, float pPosition)
 {
-    if (!pAxis.mSpanned)
-        return std::numeric_limits<float>::quiet_NaN(); // no grid coordinate in an empty box
-    if (pInclusive ? pPosition <= pAxis.mMin : pPosition < pAxis.mMin)
+    if (Inclusive ? pPosition <= pAxis.mMin : pPosition < pAxis.mMin)
         return 0.0f;
-    if (pInclusive ? pPosition >= pAxis.mMax : pPosition > pAxis.mMax)
+    if (Inclusive ? pPosition >= pAxis.mMax : pPosition > pAxis.mMax)
         return pAxis.mLast;
     float g = pAxis.mScale * (pPosition - pAxis.mMin);
     // rounding must not carry a position inside the box off the grid; NaN stays NaN
@@ -275,11 +297,16 @@ inline float SpaceGrid::axisCoordinate(const Axis& pAxis, float pPosition, bool 
     return g;
 }
 
-void SpaceGrid::gridCoordinate(const float* pPosition, float* pCoordinate, bool pInclusive) const
+template <bool Inclusive>
+inline void SpaceGrid::gridCoordinate(const float* pPosition, float* pCoordinate) const
 {
     const Axis* axes = mAxes.data();
     for (unsigned int d = 0; d < mGridDim; ++d)
-        pCoordinate[d] = axisCoordinate(axes[d], pPosition[d], pInclusive);
+    {
+        // no grid coordinate in an empty box
+        pCoordinate[d] = axes[d].mSpanned ? axisCoordinate<Inclusive>(axes[d], pPosition[d])
+                                          : std::numeric_limits<float>::quiet_NaN();
+    }
 }
 
 void SpaceGrid::position2index(const Vector<float>& pPosition, unsigned int& pIndex) const
@@ -429,16 +456,17 @@ const Vector<float>& SpaceGrid::gridValue(unsigned int pIndex) const
 void SpaceGrid::value(const Vector<float>& pPosition, Vector<float>& pResult) const
 {
     checkArgument(pPosition);
-    if (mGridDim <= sFastAxes && pResult.dim() == mValueDim)
-    {
-        float coordinate[sFastAxes];
-        gridCoordinate(pPosition.values(), coordinate, true);
-        if (mVectorField.interpolate(coordinate, pResult.values()))
-            return;
-    }
+    if (mSpanned && pResult.dim() == mValueDim && withAxisCount(mGridDim, [&](auto pAxes) {
+            constexpr unsigned int D = decltype(pAxes)::value;
+            float coordinate[D == 0 ? 1 : D] = {};
+            for (unsigned int d = 0; d < D; ++d)
+                coordinate[d] = axisCoordinate<true>(mAxes.data()[d], pPosition.values()[d]);
+            return mVectorField.interpolate(coordinate, pResult.values());
+        }))
+        return;
     // what the field refuses, through its checked form for the error
     Vector<float> coordinate(mGridDim);
-    gridCoordinate(pPosition.values(), coordinate.values(), true);
+    gridCoordinate<true>(pPosition.values(), coordinate.values());
     mVectorField.get(coordinate, pResult);
 }
 
@@ -464,7 +492,7 @@ void SpaceGrid::writeValue(const Vector<float>& pPosition, const Vector<float>& 
 {
     checkArgument(pPosition);
     Vector<float> coordinate(mGridDim);
-    gridCoordinate(pPosition.values(), coordinate.values(), false);
+    gridCoordinate<false>(pPosition.values(), coordinate.values());
     switch (pMode)
     {
     case GridValueSetCell:
@@ -499,21 +527,21 @@ void SpaceGrid::writeValue(const Vector<float>& pPosition, const Vector<float>& 
     }
 }
 
-bool SpaceGrid::addToPoint(const float* pCoordinate, const float* pValue)
+template <unsigned int D>
+bool SpaceGrid::addToPoint(const float* pPosition, const float* pValue)
 {
     const Axis* axes = mAxes.data();
     unsigned int index = 0;
-    unsigned int stride = 1;
-    for (unsigned int d = 0; d < mGridDim; ++d)
+    for (unsigned int d = 0; d < D; ++d)
     {
+        const float coordinate = axisCoordinate<false>(axes[d], pPosition[d]);
         // NaN, or an axis without points (its coordinate is then 0 or -1)
-        if (!(pCoordinate[d] >= 0.0f))
+        if (!(coordinate >= 0.0f))
             return false;
-        const unsigned int point = static_cast<unsigned int>(pCoordinate[d]);
+        const unsigned int point = static_cast<unsigned int>(coordinate);
         if (point >= axes[d].mCount)
             return false;
-        index += point * stride;
-        stride *= axes[d].mCount;
+        index += point * axes[d].mStride;
     }
     float* target = mVectorField.values() + static_cast<size_t>(index) * mValueDim;
     for (unsigned int c = 0; c < mValueDim; ++c)
@@ -530,15 +558,18 @@ void SpaceGrid::changeValue(const Vector<float>& pPosition, const Vector<float>&
 {
     // a value of the right shape at a position on the grid goes straight into the field's array;
     // anything else takes the checked path for its error
-    if (pPosition.dim() >= mGridDim && mGridDim <= sFastAxes && pValue.dim() == mValueDim)
-    {
-        float coordinate[sFastAxes];
-        gridCoordinate(pPosition.values(), coordinate, false);
-        if (pMode == GridValueSetCell && addToPoint(coordinate, pValue.values()))
-            return;
-        if (pMode == GridValueSetDistributed && mVectorField.spread(coordinate, pValue.values()))
-            return;
-    }
+    if (mSpanned && pPosition.dim() >= mGridDim && pValue.dim() == mValueDim && withAxisCount(mGridDim, [&](auto pAxes) {
+            constexpr unsigned int D = decltype(pAxes)::value;
+            if (pMode == GridValueSetCell)
+                return addToPoint<D>(pPosition.values(), pValue.values());
+            if (pMode != GridValueSetDistributed)
+                return false;
+            float coordinate[D == 0 ? 1 : D] = {};
+            for (unsigned int d = 0; d < D; ++d)
+                coordinate[d] = axisCoordinate<false>(mAxes.data()[d], pPosition.values()[d]);
+            return mVectorField.spread(coordinate, pValue.values());
+        }))
+        return;
     writeValue(pPosition, pValue, pMode, true, "changeValue");
 }
 

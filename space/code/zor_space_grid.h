@@ -150,21 +150,23 @@ private:
         float mScale; // the axis's index scale
         float mLast; // grid coordinate of the last point
         unsigned int mCount;
+        unsigned int mStride; // of the axis in the linear order of the points
         bool mSpanned; // max > min: the axis has grid coordinates
     };
     void updateAxes();
-    static float axisCoordinate(const Axis& pAxis, float pPosition, bool pInclusive);
-    // grid coordinates of a position, clamped; pInclusive: a position on a corner takes the
-    // corner's grid point instead of the formula
-    void gridCoordinate(const float* pPosition, float* pCoordinate, bool pInclusive) const;
-    // the cell write of changeValue at clamped grid coordinates; false, having written nothing,
-    // where the checked write would raise
-    bool addToPoint(const float* pCoordinate, const float* pValue);
+    // the clamped grid coordinate on an axis whose box is not empty; Inclusive: a position on a
+    // corner takes the corner's grid point instead of the formula
+    template <bool Inclusive>
+    static float axisCoordinate(const Axis& pAxis, float pPosition);
+    // grid coordinates of a position, NaN where the box is empty
+    template <bool Inclusive>
+    void gridCoordinate(const float* pPosition, float* pCoordinate) const;
+    // the cell write of changeValue on a grid of D axes; false, having written nothing, where
+    // the checked write would raise
+    template <unsigned int D>
+    bool addToPoint(const float* pPosition, const float* pValue);
     void writeValue(const zor::math::Vector<float>& pPosition, const zor::math::Vector<float>& pValue,
                     GridValueSetMode pMode, bool pAdd, const char* pFunction);
-
-    // grids of up to this many axes read and write by position without a working vector
-    static constexpr unsigned int sFastAxes = 4;
 
     unsigned int mGridDim;
     unsigned int mValueDim;
@@ -174,6 +176,7 @@ private:
     zor::math::Vector<float> mIndexScale;
     zor::math::VectorField<float> mVectorField;
     std::vector<Axis> mAxes;
+    bool mSpanned; // the box is not empty on any axis: reads and writes by position may pass
 };
 
 } // namespace space
