@@ -544,8 +544,25 @@ bool SpaceGrid::addToPoint(const float* pPosition, const float* pValue)
         index += point * axes[d].mStride;
     }
     float* target = mVectorField.values() + static_cast<size_t>(index) * mValueDim;
-    for (unsigned int c = 0; c < mValueDim; ++c)
-        target[c] += pValue[c];
+    // the usual few components written out: a loop of unknown length costs more than the adds
+    switch (mValueDim)
+    {
+    case 3:
+        target[0] += pValue[0];
+        target[1] += pValue[1];
+        target[2] += pValue[2];
+        break;
+    case 2:
+        target[0] += pValue[0];
+        target[1] += pValue[1];
+        break;
+    case 1:
+        target[0] += pValue[0];
+        break;
+    default:
+        for (unsigned int c = 0; c < mValueDim; ++c)
+            target[c] += pValue[c];
+    }
     return true;
 }
 
