@@ -199,8 +199,7 @@ namespace geom
 
 // The bounding-box tree over the triangles of one kernel. CGAL builds it; the walk reads a flat
 // copy of it: its nodes in one array, each over the children of two of CGAL's levels with a box
-// turned to each child's triangles, subtrees of a few triangles folded into leaves, the
-// triangles in leaf order. The walk takes the nearest kept child next and keeps the others with
+// turned to each child's triangles, the triangles in leaf order. The walk takes the nearest kept child next and keeps the others with
 // their box distances on a fixed stack, skipped when they come up once the best point so far is
 // no farther than their box. Nothing is allocated per query.
 class MeshTree
@@ -233,8 +232,8 @@ public:
         Tree tree;
         for (const BuildPrimitive& primitive : primitives) tree.insert(primitive);
         tree.build();
-        mNodes.reserve(primitives.size() / sLeafSize + 1);
-        mRoot = flatten(tree.root_node(), tree.size());
+        mRoot = flatten(Part{tree.root_node(), nullptr, tree.size()});
+        mNodes.shrink_to_fit();
     }
 
     // the nearest surface point to pPoint (three components) into pResult
@@ -269,9 +268,10 @@ private:
         std::uint32_t triangle;
     };
 
-    // subtrees of at most this many triangles become leaves (at least 3: a node of three
-    // primitives holds a primitive beside a node of two)
-    static const std::size_t sLeafSize = 4;
+    // Subtrees of at most this many triangles become leaves. One: each triangle then has a
+    // turned box of its own, a flat rectangle around it, which bounds it far tighter than a box
+    // around a few of them, so that few triangles are measured exactly.
+    static const std::size_t sLeafSize = 1;
 
     // Coordinates below this size keep every squared distance of the walk, between a query and
     // the mesh, within the range of a float.
@@ -297,37 +297,60 @@ private:
         mTriangles.push_back(triangle);
     }
 
-    // the triangles of a node of pCount primitives in the tree's order; a node holds two
-    // primitives, a primitive and a node of two, or two nodes that split its count into half and
-    // the rest (the tree's own layout)
-    void gather(const Node* pNode, std::size_t pCount)
+    // A part of the tree: a node over count primitives, or one primitive.
+    struct Part
     {
-        if (pCount == 2)
+        const Node* node;
+        const BuildPrimitive* primitive;
+        std::size_t count;
+    };
+
+    // the halves of a part of more than one primitive, as the tree lays them out: a node holds
+    // two primitives, a primitive and a node of two, or two nodes that split its count into
+    // half and the rest
+    static void split(const Part& pPart, Part* pHalves)
+    {
+        const Node& node = *pPart.node;
+        if (pPart.count == 2)
         {
-            add(pNode->left_data());
-            add(pNode->right_data());
+            pHalves[0] = Part{nullptr, &node.left_data(), 1};
+            pHalves[1] = Part{nullptr, &node.right_data(), 1};
         }
-        else if (pCount == 3)
+        else if (pPart.count == 3)
         {
-            add(pNode->left_data());
-            gather(&pNode->right_child(), 2);
+            pHalves[0] = Part{nullptr, &node.left_data(), 1};
+            pHalves[1] = Part{&node.right_child(), nullptr, 2};
         }
         else
         {
-            gather(&pNode->left_child(), pCount / 2);
-            gather(&pNode->right_child(), pCount - pCount / 2);
+            pHalves[0] = Part{&node.left_child(), nullptr, pPart.count / 2};
+            pHalves[1] = Part{&node.right_child(), nullptr, pPart.count - pPart.count / 2};
         }
     }
 
-    // the flat form of a node of pCount primitives: a leaf, or a node over the children of its
-    // children (those of no more than the leaf size stay children themselves)
-    Ref flatten(const Node* pNode, std::size_t pCount)
+    // the triangles of a part in the tree's order
+    void gather(const Part& pPart)
+    {
+        if (pPart.count == 1)
+        {
+            add(*pPart.primitive);
+            return;
+        }
+        Part halves[2];
+        split(pPart, halves);
+        gather(halves[0]);
+        gather(halves[1]);
+    }
+
+    // the flat form of a part: a leaf, or a node over the halves of its halves (those of no
+    // more than the leaf size stay children themselves)
+    Ref flatten(const Part& pPart)
     {
         const std::uint32_t first = static_cast<std::uint32_t>(mTriangles.size());
-        if (pCount <= sLeafSize)
+        if (pPart.count <= sLeafSize)
         {
-            gather(pNode, pCount);
-            return Ref{first, static_cast<std::uint32_t>(pCount)};
+            gather(pPart);
+            return Ref{first, static_cast<std::uint32_t>(pPart.count)};
         }
         const std::uint32_t index = static_cast<std::uint32_t>(mNodes.size());
         mNodes.emplace_back();
@@ -337,27 +360,27 @@ private:
             empty.centre[d] = empty.u[d] = empty.v[d] = Float4{0.0f, 0.0f, 0.0f, 0.0f};
             empty.extent[d] = Float4{} - std::numeric_limits<float>::infinity();
         }
-        // above the leaf size both children are nodes
-        std::pair<const Node*, std::size_t> children[4];
+        Part halves[2];
+        split(pPart, halves);
+        Part children[4];
         int childCount = 0;
-        const std::pair<const Node*, std::size_t> halves[2] = {{&pNode->left_child(), pCount / 2}, {&pNode->right_child(), pCount - pCount / 2}};
-        for (const auto& half : halves)
+        for (const Part& half : halves)
         {
-            if (half.second <= sLeafSize)
+            if (half.count <= sLeafSize)
             {
                 children[childCount++] = half;
                 continue;
             }
-            children[childCount++] = {&half.first->left_child(), half.second / 2};
-            children[childCount++] = {&half.first->right_child(), half.second - half.second / 2};
+            split(half, children + childCount);
+            childCount += 2;
         }
         for (int k = 0; k < childCount; ++k)
         {
             const std::uint32_t childFirst = static_cast<std::uint32_t>(mTriangles.size());
-            const Ref child = flatten(children[k].first, children[k].second);
+            const Ref child = flatten(children[k]);
             FlatNode& node = mNodes[index];
             node.child[k] = child;
-            setBound(node, k, childFirst, children[k].second);
+            setBound(node, k, childFirst, children[k].count);
         }
         return Ref{index, 0};
     }
