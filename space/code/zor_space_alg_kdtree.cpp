@@ -332,8 +332,9 @@ void ANNAlg::clearRelations(SpaceProxyObject* pProxyObject)
     {
         if (typeid(*relation) == typeid(ANNNeighborRelation))
         {
-            // kept for reuse without a neighbour or a list, which may go meanwhile
-            relation->dropNeighbor();
+            // kept for reuse where no object that goes meanwhile finds it: a relation only its
+            // neighbour's registry leads to, so one that is registered forgets its neighbour
+            if (relation->registeredWith() != nullptr) relation->dropNeighbor();
             relation->setListGroup(nullptr);
             mSpareRelations.push_back(relation);
         }

@@ -81,15 +81,16 @@ public:
     static const QString sClassName;
 
 protected:
-    // What a search refills and a list reads lies in as few cache lines as the vectors allow: the
-    // objects, the distance the sorted insertion reads, the registration, then the vectors.
+    // What a search refills and a list reads lies in as few cache lines as the vectors allow:
+    // first the registration (a search that takes relations back reads it beside the type), then
+    // the objects and the distance the sorted insertion reads, then the vectors.
+    SpaceObject* mRegisteredWith = nullptr;
+    NeighborGroup* mListGroup = nullptr;
     SpaceObject* mObject;
     SpaceObject* mNeighborObject;
     float mDistance;
-    // where the relation is registered (see above) and its place in that object's list
+    // the relation's place in the list of the object it is registered with
     std::uint32_t mIncomingSlot = 0;
-    SpaceObject* mRegisteredWith = nullptr;
-    NeighborGroup* mListGroup = nullptr;
     zor::math::Vector<float> mValue;
     zor::math::Vector<float> mDirection;
 };
