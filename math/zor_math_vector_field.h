@@ -754,8 +754,9 @@ void VectorField<T>::visitCorners(const float* pPosition, Action&& pAction) cons
     walkCorners(axes.data(), lowerIndex, pAction);
 }
 
+// inline: a loop over many positions makes one call per position, to the unrolled form
 template <typename T>
-void VectorField<T>::interpolateAt(const float* pPosition, T* pResult) const
+inline void VectorField<T>::interpolateAt(const float* pPosition, T* pResult) const
 {
     // A result that is one of the field's own points is zeroed first and read as it fills,
     // like any other point.
@@ -780,7 +781,7 @@ void VectorField<T>::interpolateWalk(const float* pPosition, T* pResult) const
 }
 
 template <typename T>
-void VectorField<T>::spreadAt(const float* pPosition, const T* pValue)
+inline void VectorField<T>::spreadAt(const float* pPosition, const T* pValue)
 {
     // A value that is one of the field's own points is read anew at every corner, after the
     // corners before it have grown.
@@ -803,7 +804,7 @@ void VectorField<T>::spreadWalk(const float* pPosition, const T* pValue)
 }
 
 template <typename T>
-bool VectorField<T>::interpolate(const float* pPosition, T* pResult) const
+inline bool VectorField<T>::interpolate(const float* pPosition, T* pResult) const
 {
     if (!inRange(pPosition))
         return false;
@@ -812,7 +813,7 @@ bool VectorField<T>::interpolate(const float* pPosition, T* pResult) const
 }
 
 template <typename T>
-bool VectorField<T>::spread(const float* pPosition, const T* pValue)
+inline bool VectorField<T>::spread(const float* pPosition, const T* pValue)
 {
     if (!inRange(pPosition))
         return false;

@@ -264,7 +264,7 @@ void SpaceGrid::updateAxes()
     const unsigned int* count = mVectorField.size().values();
     mAxes.resize(mGridDim);
     unsigned int stride = 1;
-    bool spanned = true;
+    bool positionable = true;
     for (unsigned int d = 0; d < mGridDim; ++d)
     {
         Axis& axis = mAxes[d];
@@ -276,9 +276,9 @@ void SpaceGrid::updateAxes()
         axis.mStride = stride;
         axis.mSpanned = axis.mMax > axis.mMin;
         stride *= count[d];
-        spanned &= axis.mSpanned;
+        positionable &= axis.mSpanned && axis.mCount != 0;
     }
-    mSpanned = spanned;
+    mPositionable = positionable;
 }
 
 template <bool Inclusive>
@@ -456,7 +456,7 @@ const Vector<float>& SpaceGrid::gridValue(unsigned int pIndex) const
 void SpaceGrid::value(const Vector<float>& pPosition, Vector<float>& pResult) const
 {
     checkArgument(pPosition);
-    if (mSpanned && pResult.dim() == mValueDim && withAxisCount(mGridDim, [&](auto pAxes) {
+    if (mPositionable && pResult.dim() == mValueDim && withAxisCount(mGridDim, [&](auto pAxes) {
             constexpr unsigned int D = decltype(pAxes)::value;
             float coordinate[D == 0 ? 1 : D] = {};
             for (unsigned int d = 0; d < D; ++d)
@@ -528,20 +528,17 @@ void SpaceGrid::writeValue(const Vector<float>& pPosition, const Vector<float>& 
 }
 
 template <unsigned int D>
-bool SpaceGrid::addToPoint(const float* pPosition, const float* pValue)
+inline bool SpaceGrid::addToPoint(const float* pPosition, const float* pValue)
 {
     const Axis* axes = mAxes.data();
     unsigned int index = 0;
     for (unsigned int d = 0; d < D; ++d)
     {
+        // in [0, last point] on a positionable grid, or NaN for a position that is not a number
         const float coordinate = axisCoordinate<false>(axes[d], pPosition[d]);
-        // NaN, or an axis without points (its coordinate is then 0 or -1)
         if (!(coordinate >= 0.0f))
             return false;
-        const unsigned int point = static_cast<unsigned int>(coordinate);
-        if (point >= axes[d].mCount)
-            return false;
-        index += point * axes[d].mStride;
+        index += static_cast<unsigned int>(coordinate) * axes[d].mStride;
     }
     float* target = mVectorField.values() + static_cast<size_t>(index) * mValueDim;
     // the usual few components written out: a loop of unknown length costs more than the adds
@@ -575,7 +572,7 @@ void SpaceGrid::changeValue(const Vector<float>& pPosition, const Vector<float>&
 {
     // a value of the right shape at a position on the grid goes straight into the field's array;
     // anything else takes the checked path for its error
-    if (mSpanned && pPosition.dim() >= mGridDim && pValue.dim() == mValueDim && withAxisCount(mGridDim, [&](auto pAxes) {
+    if (mPositionable && pPosition.dim() >= mGridDim && pValue.dim() == mValueDim && withAxisCount(mGridDim, [&](auto pAxes) {
             constexpr unsigned int D = decltype(pAxes)::value;
             if (pMode == GridValueSetCell)
                 return addToPoint<D>(pPosition.values(), pValue.values());

@@ -161,8 +161,8 @@ private:
     // grid coordinates of a position, NaN where the box is empty
     template <bool Inclusive>
     void gridCoordinate(const float* pPosition, float* pCoordinate) const;
-    // the cell write of changeValue on a grid of D axes; false, having written nothing, where
-    // the checked write would raise
+    // the cell write of changeValue on a positionable grid of D axes; false, having written
+    // nothing, where the checked write would raise
     template <unsigned int D>
     bool addToPoint(const float* pPosition, const float* pValue);
     void writeValue(const zor::math::Vector<float>& pPosition, const zor::math::Vector<float>& pValue,
@@ -176,7 +176,9 @@ private:
     zor::math::Vector<float> mIndexScale;
     zor::math::VectorField<float> mVectorField;
     std::vector<Axis> mAxes;
-    bool mSpanned; // the box is not empty on any axis: reads and writes by position may pass
+    // every axis has points and a box that is not empty: reads and writes by position may take
+    // the unrolled forms
+    bool mPositionable;
 };
 
 } // namespace space
