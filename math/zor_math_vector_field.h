@@ -87,6 +87,13 @@ public:
     // position that the checked form refuses; the caller then calls that for its error.
     bool interpolate(const float* pPosition, T* pResult) const;
     bool spread(const float* pPosition, const T* pValue);
+    // The same without the range test, for a caller that has brought the position into range
+    // itself and knows the field's shape: D is fieldDim(), V is vectorDim() where it is at most
+    // four and 0 otherwise.
+    template <unsigned int D, unsigned int V>
+    void interpolateInRange(const float* pPosition, T* pResult) const;
+    template <unsigned int D, unsigned int V>
+    void spreadInRange(const float* pPosition, const T* pValue);
 
 private:
     // The vector of one point: a view of its elements in the field's array, which it neither
@@ -819,6 +826,38 @@ inline bool VectorField<T>::spread(const float* pPosition, const T* pValue)
         return false;
     spreadAt(pPosition, pValue);
     return true;
+}
+
+// The choice of interpolateAt and spreadAt, made by the caller's shape instead of the field's
+// pointers to the unrolled forms.
+template <typename T>
+template <unsigned int D, unsigned int V>
+inline void VectorField<T>::interpolateInRange(const float* pPosition, T* pResult) const
+{
+    if constexpr (D <= 4 && V != 0 && V <= 4)
+    {
+        if (!overlapsValues(pResult, V))
+        {
+            readFixed<D, V>(pPosition, pResult);
+            return;
+        }
+    }
+    interpolateWalk(pPosition, pResult);
+}
+
+template <typename T>
+template <unsigned int D, unsigned int V>
+inline void VectorField<T>::spreadInRange(const float* pPosition, const T* pValue)
+{
+    if constexpr (D <= 4 && V != 0 && V <= 4)
+    {
+        if (!overlapsValues(pValue, V))
+        {
+            spreadFixed<D, V>(pPosition, pValue);
+            return;
+        }
+    }
+    spreadWalk(pPosition, pValue);
 }
 
 template <typename T>

@@ -55,19 +55,33 @@ inline float lastPoint(unsigned int pCount)
     return last;
 }
 
-// Calls pOp with the axis count as an integral constant, for grids of up to four axes, and
-// returns what it returns; false for more axes.
+// Calls pOp with the axis count and the value dimension as integral constants, for grids of up
+// to four axes; a value dimension above four, or 0, is handed in as 0. Nothing for more axes.
+template <unsigned int D, typename Op>
+inline void withValueDim(unsigned int pValueDim, Op&& pOp)
+{
+    using Axes = std::integral_constant<unsigned int, D>;
+    switch (pValueDim)
+    {
+    case 1: pOp(Axes(), std::integral_constant<unsigned int, 1>()); break;
+    case 2: pOp(Axes(), std::integral_constant<unsigned int, 2>()); break;
+    case 3: pOp(Axes(), std::integral_constant<unsigned int, 3>()); break;
+    case 4: pOp(Axes(), std::integral_constant<unsigned int, 4>()); break;
+    default: pOp(Axes(), std::integral_constant<unsigned int, 0>());
+    }
+}
+
 template <typename Op>
-inline bool withAxisCount(unsigned int pDim, Op&& pOp)
+inline void withShape(unsigned int pDim, unsigned int pValueDim, Op&& pOp)
 {
     switch (pDim)
     {
-    case 0: return pOp(std::integral_constant<unsigned int, 0>());
-    case 1: return pOp(std::integral_constant<unsigned int, 1>());
-    case 2: return pOp(std::integral_constant<unsigned int, 2>());
-    case 3: return pOp(std::integral_constant<unsigned int, 3>());
-    case 4: return pOp(std::integral_constant<unsigned int, 4>());
-    default: return false;
+    case 0: withValueDim<0>(pValueDim, pOp); break;
+    case 1: withValueDim<1>(pValueDim, pOp); break;
+    case 2: withValueDim<2>(pValueDim, pOp); break;
+    case 3: withValueDim<3>(pValueDim, pOp); break;
+    case 4: withValueDim<4>(pValueDim, pOp); break;
+    default: break;
     }
 }
 
@@ -278,7 +292,18 @@ void SpaceGrid::updateAxes()
         stride *= count[d];
         positionable &= axis.mSpanned && axis.mCount != 0;
     }
-    mPositionable = positionable;
+    mRead = nullptr;
+    mCellAdd = nullptr;
+    mSpreadAdd = nullptr;
+    if (!positionable)
+        return;
+    withShape(mGridDim, mValueDim, [this](auto pAxes, auto pComponents) {
+        constexpr unsigned int D = decltype(pAxes)::value;
+        constexpr unsigned int V = decltype(pComponents)::value;
+        mRead = &SpaceGrid::readAt<D, V>;
+        mCellAdd = &SpaceGrid::addToPoint<D, V>;
+        mSpreadAdd = &SpaceGrid::spreadAt<D, V>;
+    });
 }
 
 template <bool Inclusive>
@@ -453,17 +478,33 @@ const Vector<float>& SpaceGrid::gridValue(unsigned int pIndex) const
     return mVectorField.get(pIndex);
 }
 
-void SpaceGrid::value(const Vector<float>& pPosition, Vector<float>& pResult) const
+template <unsigned int D, bool Inclusive>
+inline bool SpaceGrid::clampedCoordinate(const float* pPosition, float* pCoordinate) const
+{
+    // clamped into [0, last point]: in the field's range unless NaN
+    const Axis* axes = mAxes.data();
+    bool number = true;
+    for (unsigned int d = 0; d < D; ++d)
+    {
+        pCoordinate[d] = axisCoordinate<Inclusive>(axes[d], pPosition[d]);
+        number &= !std::isnan(pCoordinate[d]);
+    }
+    return number;
+}
+
+template <unsigned int D, unsigned int V>
+bool SpaceGrid::readAt(const SpaceGrid& pGrid, const float* pPosition, float* pResult)
+{
+    float coordinate[D == 0 ? 1 : D] = {};
+    if (!pGrid.clampedCoordinate<D, true>(pPosition, coordinate))
+        return false;
+    pGrid.mVectorField.interpolateInRange<D, V>(coordinate, pResult);
+    return true;
+}
+
+void SpaceGrid::readChecked(const Vector<float>& pPosition, Vector<float>& pResult) const
 {
     checkArgument(pPosition);
-    if (mPositionable && pResult.dim() == mValueDim && withAxisCount(mGridDim, [&](auto pAxes) {
-            constexpr unsigned int D = decltype(pAxes)::value;
-            float coordinate[D == 0 ? 1 : D] = {};
-            for (unsigned int d = 0; d < D; ++d)
-                coordinate[d] = axisCoordinate<true>(mAxes.data()[d], pPosition.values()[d]);
-            return mVectorField.interpolate(coordinate, pResult.values());
-        }))
-        return;
     // what the field refuses, through its checked form for the error
     Vector<float> coordinate(mGridDim);
     gridCoordinate<true>(pPosition.values(), coordinate.values());
@@ -527,64 +568,39 @@ void SpaceGrid::writeValue(const Vector<float>& pPosition, const Vector<float>& 
     }
 }
 
-template <unsigned int D>
-inline bool SpaceGrid::addToPoint(const float* pPosition, const float* pValue)
+template <unsigned int D, unsigned int V>
+bool SpaceGrid::addToPoint(SpaceGrid& pGrid, const float* pPosition, const float* pValue)
 {
-    const Axis* axes = mAxes.data();
+    const Axis* axes = pGrid.mAxes.data();
     unsigned int index = 0;
     for (unsigned int d = 0; d < D; ++d)
     {
-        // in [0, last point] on a positionable grid, or NaN for a position that is not a number
+        // in [0, last point], or NaN for a position that is not a number
         const float coordinate = axisCoordinate<false>(axes[d], pPosition[d]);
         if (!(coordinate >= 0.0f))
             return false;
         index += static_cast<unsigned int>(coordinate) * axes[d].mStride;
     }
-    float* target = mVectorField.values() + static_cast<size_t>(index) * mValueDim;
-    // the usual few components written out: a loop of unknown length costs more than the adds
-    switch (mValueDim)
-    {
-    case 3:
-        target[0] += pValue[0];
-        target[1] += pValue[1];
-        target[2] += pValue[2];
-        break;
-    case 2:
-        target[0] += pValue[0];
-        target[1] += pValue[1];
-        break;
-    case 1:
-        target[0] += pValue[0];
-        break;
-    default:
-        for (unsigned int c = 0; c < mValueDim; ++c)
-            target[c] += pValue[c];
-    }
+    float* target = pGrid.mVectorField.values() + static_cast<size_t>(index) * pGrid.mValueDim;
+    const unsigned int components = V != 0 ? V : pGrid.mValueDim;
+    for (unsigned int c = 0; c < components; ++c)
+        target[c] += pValue[c];
+    return true;
+}
+
+template <unsigned int D, unsigned int V>
+bool SpaceGrid::spreadAt(SpaceGrid& pGrid, const float* pPosition, const float* pValue)
+{
+    float coordinate[D == 0 ? 1 : D] = {};
+    if (!pGrid.clampedCoordinate<D, false>(pPosition, coordinate))
+        return false;
+    pGrid.mVectorField.spreadInRange<D, V>(coordinate, pValue);
     return true;
 }
 
 void SpaceGrid::setValue(const Vector<float>& pPosition, const Vector<float>& pValue, GridValueSetMode pMode)
 {
     writeValue(pPosition, pValue, pMode, false, "setValue");
-}
-
-void SpaceGrid::changeValue(const Vector<float>& pPosition, const Vector<float>& pValue, GridValueSetMode pMode)
-{
-    // a value of the right shape at a position on the grid goes straight into the field's array;
-    // anything else takes the checked path for its error
-    if (mPositionable && pPosition.dim() >= mGridDim && pValue.dim() == mValueDim && withAxisCount(mGridDim, [&](auto pAxes) {
-            constexpr unsigned int D = decltype(pAxes)::value;
-            if (pMode == GridValueSetCell)
-                return addToPoint<D>(pPosition.values(), pValue.values());
-            if (pMode != GridValueSetDistributed)
-                return false;
-            float coordinate[D == 0 ? 1 : D] = {};
-            for (unsigned int d = 0; d < D; ++d)
-                coordinate[d] = axisCoordinate<false>(mAxes.data()[d], pPosition.values()[d]);
-            return mVectorField.spread(coordinate, pValue.values());
-        }))
-        return;
-    writeValue(pPosition, pValue, pMode, true, "changeValue");
 }
 
 void SpaceGrid::setValues(const Vector<float>& pValue)

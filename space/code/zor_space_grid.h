@@ -161,10 +161,24 @@ private:
     // grid coordinates of a position, NaN where the box is empty
     template <bool Inclusive>
     void gridCoordinate(const float* pPosition, float* pCoordinate) const;
-    // the cell write of changeValue on a positionable grid of D axes; false, having written
-    // nothing, where the checked write would raise
-    template <unsigned int D>
-    bool addToPoint(const float* pPosition, const float* pValue);
+    // The reads and adding writes by position of a grid whose every axis has points and a box
+    // that is not empty, for its D axes and V value components (0: more than four), chosen when
+    // the corners change so that a call by position makes one call. Each takes gridDim() position
+    // and valueDim() value components and returns false, having touched nothing, where the
+    // checked form raises.
+    using ReadForm = bool (*)(const SpaceGrid&, const float*, float*);
+    using WriteForm = bool (*)(SpaceGrid&, const float*, const float*);
+    template <unsigned int D, unsigned int V>
+    static bool readAt(const SpaceGrid& pGrid, const float* pPosition, float* pResult);
+    template <unsigned int D, unsigned int V>
+    static bool addToPoint(SpaceGrid& pGrid, const float* pPosition, const float* pValue);
+    template <unsigned int D, unsigned int V>
+    static bool spreadAt(SpaceGrid& pGrid, const float* pPosition, const float* pValue);
+    // the clamped grid coordinates of D axes; false where one is NaN
+    template <unsigned int D, bool Inclusive>
+    bool clampedCoordinate(const float* pPosition, float* pCoordinate) const;
+    // what the forms do not take, with its error
+    void readChecked(const zor::math::Vector<float>& pPosition, zor::math::Vector<float>& pResult) const;
     void writeValue(const zor::math::Vector<float>& pPosition, const zor::math::Vector<float>& pValue,
                     GridValueSetMode pMode, bool pAdd, const char* pFunction);
 
@@ -176,10 +190,32 @@ private:
     zor::math::Vector<float> mIndexScale;
     zor::math::VectorField<float> mVectorField;
     std::vector<Axis> mAxes;
-    // every axis has points and a box that is not empty: reads and writes by position may take
-    // the unrolled forms
-    bool mPositionable;
+    // null where the grid has no form
+    ReadForm mRead;
+    WriteForm mCellAdd;
+    WriteForm mSpreadAdd;
 };
+
+// Inline, so that a loop over positions makes one call per position, into the grid's form.
+inline void SpaceGrid::value(const zor::math::Vector<float>& pPosition, zor::math::Vector<float>& pResult) const
+{
+    if (mRead == nullptr || pPosition.dim() < mGridDim || pResult.dim() != mValueDim ||
+        !mRead(*this, pPosition.values(), pResult.values()))
+        readChecked(pPosition, pResult);
+}
+
+inline void SpaceGrid::changeValue(const zor::math::Vector<float>& pPosition, const zor::math::Vector<float>& pValue,
+                                   GridValueSetMode pMode)
+{
+    WriteForm form = nullptr;
+    if (pMode == GridValueSetCell)
+        form = mCellAdd;
+    else if (pMode == GridValueSetDistributed)
+        form = mSpreadAdd;
+    if (form == nullptr || pPosition.dim() < mGridDim || pValue.dim() != mValueDim ||
+        !form(*this, pPosition.values(), pValue.values()))
+        writeValue(pPosition, pValue, pMode, true, "changeValue");
+}
 
 } // namespace space
 } // namespace zor
