@@ -162,8 +162,7 @@ void Space::update()
         ~Searching() { mSpace.mSearching = false; }
         Space& mSpace;
     } searching(*this);
-    mSpaceAlg->updateStructure(mVisibleObjects);
-    mSpaceAlg->updateNeighbors(mNeighborObjects);
+    mSpaceAlg->update(mVisibleObjects, mNeighborObjects);
 }
 
 void Space::indexRelations()

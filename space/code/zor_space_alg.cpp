@@ -49,6 +49,12 @@ void SpaceAlg::updateStructure(QVector<SpaceProxyObject*>&)
 void SpaceAlg::updateNeighbors(QVector<SpaceProxyObject*>&)
 {}
 
+void SpaceAlg::update(QVector<SpaceProxyObject*>& pVisible, QVector<SpaceProxyObject*>& pSearched)
+{
+    updateStructure(pVisible);
+    updateNeighbors(pSearched);
+}
+
 QString SpaceAlg::info() const
 {
     QString text("minPos [ ");

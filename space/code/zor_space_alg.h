@@ -39,6 +39,10 @@ public:
     virtual void updateStructure(QVector<SpaceProxyObject*>& pObjects);
     // members whose relations are rebuilt; the base does nothing
     virtual void updateNeighbors(QVector<SpaceProxyObject*>& pObjects);
+    // Both steps of a space's update in one call, so that an algorithm may serve them in one
+    // walk: the visible and the searched members, each list in the order of the space's members.
+    // The base runs updateStructure, then updateNeighbors.
+    virtual void update(QVector<SpaceProxyObject*>& pVisible, QVector<SpaceProxyObject*>& pSearched);
 
     // the two box lines
     QString info() const;
