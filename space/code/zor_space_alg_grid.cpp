@@ -152,61 +152,79 @@ void GridAlg::fetchOffered(std::size_t pEntry, bool pWriteBack) const
     }
 }
 
-void GridAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
+bool GridAlg::beginWriteBack()
 {
     const bool clears = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateSetDistributed;
     const bool writes = clears || mUpdateMode == GridUpdateAddCells || mUpdateMode == GridUpdateAddDistributed;
-    if (writes == false || usable() == false) return;
+    if (writes == false || usable() == false) return false;
+    if (clears)
+    {
+        if (mValue.dim() != mGrid->valueDim()) mValue.setDim(mGrid->valueDim());
+        mValue.set(0.0f);
+        mGrid->setValues(mValue);
+    }
+    return true;
+}
 
+bool GridAlg::writes(SpaceProxyObject* pProxy)
+{
+    return pProxy->canHaveNeighbors() && pProxy->neighborGroup()->neighborRelations().isEmpty() == false && finite(pProxy->position());
+}
+
+void GridAlg::writeBack(SpaceProxyObject* pProxy)
+{
+    if (pProxy->canHaveNeighbors() == false || finite(pProxy->position()) == false) return;
     zor::math::VectorField<float>& field = mGrid->vectorField();
+    for (SpaceNeighborRelation* relation : pProxy->neighborGroup()->neighborRelations())
+    {
+        const SpaceObject* neighbor = relation->neighbor();
+        if (neighbor == nullptr) continue;
+        const Vector<float>& position = neighbor->position();
+        // a neighbour that has no place in the grid writes nothing
+        if (finite(position) == false) continue;
+        const Vector<float>& value = relation->value();
+        unsigned int index = 0;
+        switch (mUpdateMode)
+        {
+        case GridUpdateSetCells:
+            mGrid->position2index(position, index);
+            field.set(index, value);
+            break;
+        case GridUpdateAddCells:
+            mGrid->position2index(position, index);
+            field.add(index, value);
+            break;
+        case GridUpdateSetDistributed:
+            mGrid->setValue(position, value, GridValueSetDistributed);
+            break;
+        default:
+            mGrid->changeValue(position, value, GridValueSetDistributed);
+            break;
+        }
+    }
+}
+
+void GridAlg::writeBackFrom(QVector<SpaceProxyObject*>& pVisible, qsizetype pFrom)
+{
     const bool singlePoints = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateAddCells;
+    // the entry of the last neighbour update that belongs to the member at hand, if the members
+    // come in the same order
+    std::size_t entry = 0;
+    for (qsizetype at = pFrom; at < pVisible.size(); ++at)
+    {
+        SpaceProxyObject* proxy = pVisible.at(at);
+        entry = matchingEntry(mOffered, entry, proxy);
+        fetchOffered(entry + sAhead, true);
+        if (singlePoints) fetchWritten(mOffered, mGridObjects, entry + sAhead / 2);
+        writeBack(proxy);
+    }
+}
+
+void GridAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
+{
     try
     {
-        if (clears)
-        {
-            if (mValue.dim() != mGrid->valueDim()) mValue.setDim(mGrid->valueDim());
-            mValue.set(0.0f);
-            mGrid->setValues(mValue);
-        }
-        // the entry of the last neighbour update that belongs to the member at hand, if the
-        // members come in the same order
-        std::size_t entry = 0;
-        for (qsizetype at = 0; at < pObjects.size(); ++at)
-        {
-            SpaceProxyObject* proxy = pObjects.at(at);
-            entry = matchingEntry(mOffered, entry, proxy);
-            fetchOffered(entry + sAhead, true);
-            if (singlePoints) fetchWritten(entry + sAhead / 2);
-
-            if (proxy->canHaveNeighbors() == false || finite(proxy->position()) == false) continue;
-            for (SpaceNeighborRelation* relation : proxy->neighborGroup()->neighborRelations())
-            {
-                const SpaceObject* neighbor = relation->neighbor();
-                if (neighbor == nullptr) continue;
-                const Vector<float>& position = neighbor->position();
-                // a neighbour that has no place in the grid writes nothing
-                if (finite(position) == false) continue;
-                const Vector<float>& value = relation->value();
-                unsigned int index = 0;
-                switch (mUpdateMode)
-                {
-                case GridUpdateSetCells:
-                    mGrid->position2index(position, index);
-                    field.set(index, value);
-                    break;
-                case GridUpdateAddCells:
-                    mGrid->position2index(position, index);
-                    field.add(index, value);
-                    break;
-                case GridUpdateSetDistributed:
-                    mGrid->setValue(position, value, GridValueSetDistributed);
-                    break;
-                default:
-                    mGrid->changeValue(position, value, GridValueSetDistributed);
-                    break;
-                }
-            }
-        }
+        if (beginWriteBack()) writeBackFrom(pObjects, 0);
     }
     catch (const MathException& e)
     {
@@ -225,15 +243,15 @@ std::size_t GridAlg::matchingEntry(const std::vector<Offered>& pEntries, std::si
     return pEntry;
 }
 
-void GridAlg::fetchWritten(std::size_t pEntry) const
+void GridAlg::fetchWritten(const std::vector<Offered>& pEntries, const QVector<SpaceObject*>& pObjects, std::size_t pEntry) const
 {
     // the grid points that the relations of a member a few places ahead write, by the objects
-    // it was offered (alive until the next neighbour update)
-    if (pEntry >= mOffered.size()) return;
-    const std::size_t objectEnd = pEntry + 1 < mOffered.size() ? mOffered[pEntry + 1].mFirstObject : static_cast<std::size_t>(mGridObjects.size());
-    for (std::size_t o = mOffered[pEntry].mFirstObject; o < objectEnd; ++o)
+    // it was offered (alive until its relations are taken down)
+    if (pEntry >= pEntries.size()) return;
+    const std::size_t objectEnd = pEntry + 1 < pEntries.size() ? pEntries[pEntry + 1].mFirstObject : static_cast<std::size_t>(pObjects.size());
+    for (std::size_t o = pEntries[pEntry].mFirstObject; o < objectEnd && o < static_cast<std::size_t>(pObjects.size()); ++o)
     {
-        const Vector<float>& position = mGridObjects.at(static_cast<qsizetype>(o))->position();
+        const Vector<float>& position = pObjects.at(static_cast<qsizetype>(o))->position();
         if (finite(position)) fetchPoint(position, false);
     }
 }
@@ -280,6 +298,8 @@ void GridAlg::takeDown(QVector<SpaceProxyObject*>& pObjects, qsizetype pFrom)
     // last made first: the allocator hands the same blocks back in the order they are made again,
     // so the objects keep the order of the members in memory
     for (qsizetype i = mOldObjects.size() - 1; i >= firstObject; --i) delete mOldObjects.at(i);
+    qDeleteAll(mPostponed);
+    mPostponed.clear();
     mOldObjects.clear();
     mOldRegistries.clear();
     mTaken = mPrevious.size();
@@ -308,11 +328,46 @@ void GridAlg::takeDownMember(SpaceProxyObject* pProxy)
         std::sort(mSortedObjects.begin(), mSortedObjects.end());
         dropRelations(pProxy->neighborGroup());
     }
-    for (qsizetype i = objectEnd - 1; i >= firstObject; --i) delete mOldObjects.at(i);
+    for (qsizetype i = objectEnd - 1; i >= firstObject; --i)
+    {
+        SpaceObject* object = mOldObjects.at(i);
+        // a relation of another list that is still to be written back may point at it
+        if (mDeferring && pointedAtElsewhere(object, pProxy->neighborGroup())) mPostponed.append(object);
+        else delete object;
+    }
     ++mTaken;
 }
 
-void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
+bool GridAlg::pointedAtElsewhere(SpaceObject* pObject, const NeighborGroup* pGroup)
+{
+    for (const SpaceNeighborRelation* relation : pObject->incomingRelations())
+    {
+        if (relation->neighbor() == pObject && relation->listGroup() != pGroup) return true;
+    }
+    return false;
+}
+
+// also when an update stops at an error: no member keeps relations to the old objects, and no
+// relation keeps a value that waits for the write-back
+struct GridAlg::TakeDownGuard
+{
+    GridAlg& mAlg;
+    QVector<SpaceProxyObject*>& mObjects;
+    qsizetype mFrom = 0;
+    ~TakeDownGuard()
+    {
+        if (mAlg.mDeferring)
+        {
+            // a member stopped among its offers keeps the values of those it took
+            if (mAlg.mOffered.empty() == false) mAlg.keepDeferred(mAlg.mOffered.back().mGroup);
+            mAlg.fillDeferred();
+        }
+        if (mAlg.mTaken < mAlg.mPrevious.size() || mAlg.mOldObjects.isEmpty() == false || mAlg.mPostponed.isEmpty() == false || mFrom < mObjects.size())
+            mAlg.takeDown(mObjects, mFrom);
+    }
+};
+
+bool GridAlg::beginNeighbors()
 {
     // The members offered objects last time are usually listed again in the same order: each one
     // then loses its relations and its old objects right before it is offered new ones, in one
@@ -327,20 +382,8 @@ void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
     mOldRegistries.swap(mRegistries);
     mRegistries.clear();
     mTaken = 0;
-    qsizetype takenDown = 0;
-    // also when an update stops at an error: no member keeps relations to the old objects
-    struct TakeDown
-    {
-        GridAlg& mAlg;
-        QVector<SpaceProxyObject*>& mObjects;
-        qsizetype& mFrom;
-        ~TakeDown()
-        {
-            if (mAlg.mTaken < mAlg.mPrevious.size() || mAlg.mOldObjects.isEmpty() == false || mFrom < mObjects.size()) mAlg.takeDown(mObjects, mFrom);
-        }
-    } takeDownRest{*this, pObjects, takenDown};
 
-    if (mNeighborMode < GridNeighborCell || mNeighborMode > GridNeighborCentroidAnyDim || usable() == false) return;
+    if (mNeighborMode < GridNeighborCell || mNeighborMode > GridNeighborCentroidAnyDim || usable() == false) return false;
 
     // prepared once for the whole call
     const unsigned int gridDim = mGrid->gridDim();
@@ -381,18 +424,74 @@ void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
     if (mCentroid.dim() != gridDim) mCentroid.setDim(gridDim);
     if (mCell.dim() != gridDim) mCell.setDim(gridDim);
     if (mHighCell.dim() != gridDim) mHighCell.setDim(gridDim);
+    return true;
+}
 
+void GridAlg::searchMember(SpaceProxyObject* pProxy)
+{
+    takeDownMember(pProxy);
+    if (pProxy->canHaveNeighbors() == false) return;
+    const float* position = pProxy->position().values();
     const float* boxMin = mMinPos.values();
     const float* boxMax = mMaxPos.values();
+    bool inside = true;
+    for (unsigned int d = 0; d < dim() && inside; ++d) inside = !(position[d] < boxMin[d] || position[d] > boxMax[d]);
+    // a coordinate that is no number passes the comparisons above
+    if (inside == false || finite(pProxy->position()) == false) return;
+    try
+    {
+        const unsigned int gridDim = mGrid->gridDim();
+        if (dim() != gridDim)
+        {
+            throw MathException("ERR_DIMENSION_MISMATCH", QString("grid of %1 axes in a space of dimension %2").arg(gridDim).arg(dim()),
+                                __FILE__, "updateNeighbors", __LINE__);
+        }
+        NeighborGroup* group = pProxy->neighborGroup();
+        mOffered.push_back(Offered{pProxy, pProxy->spaceObject(), group->space(), group, group->neighborGroupAlg(), nullptr,
+                                   static_cast<unsigned int>(mGridObjects.size()), static_cast<unsigned int>(mRelationHints.size())});
+        mMemberDeferred = mDeferred.size();
+        makeNeighbors(pProxy);
+        const QVector<SpaceNeighborRelation*>& relations = group->neighborRelations();
+        mOffered.back().mRelationList = relations.constData();
+        mRelationHints.insert(mRelationHints.end(), relations.cbegin(), relations.cend());
+        if (mDeferring) keepDeferred(group);
+    }
+    catch (const MathException& e)
+    {
+        throw SpaceException(e);
+    }
+}
+
+void GridAlg::keepDeferred(NeighborGroup* pGroup)
+{
+    // the relations the policy kept, each with the grid point of its object; the list held none
+    // before the offers
+    std::size_t kept = mMemberDeferred;
+    for (SpaceNeighborRelation* relation : pGroup->neighborRelations())
+    {
+        for (std::size_t k = kept; k < mDeferred.size(); ++k)
+        {
+            if (mDeferred[k].mObject != relation->neighbor()) continue;
+            std::swap(mDeferred[k], mDeferred[kept]);
+            mDeferred[kept++].mRelation = relation;
+            break;
+        }
+    }
+    mDeferred.resize(kept);
+    mMemberDeferred = kept;
+}
+
+void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
+{
+    TakeDownGuard takeDownRest{*this, pObjects};
+    if (beginNeighbors() == false) return;
     // the grid points read a member or two ahead (not for a grid of other axes, refused below at
     // the first member in the box)
-    const bool fetch = dim() == gridDim;
+    const bool fetch = dim() == mGrid->gridDim();
     for (qsizetype at = 0; at < pObjects.size(); ++at)
     {
         SpaceProxyObject* proxy = pObjects.at(at);
         fetchOffered(mTaken + sAhead, false);
-        takeDownMember(proxy);
-        takenDown = at + 1;
         if (fetch && at + 2 < pObjects.size())
         {
             SpaceProxyObject* ahead = pObjects.at(at + 2);
@@ -400,32 +499,104 @@ void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
             else if (mNeighborMode == GridNeighborCorners) fetchCorners(ahead);
             else if (finite(ahead->position())) fetchPoint(ahead->position(), mNeighborMode == GridNeighborInterpolated);
         }
-        if (proxy->canHaveNeighbors() == false) continue;
-        const float* position = proxy->position().values();
-        bool inside = true;
-        for (unsigned int d = 0; d < dim() && inside; ++d) inside = !(position[d] < boxMin[d] || position[d] > boxMax[d]);
-        // a coordinate that is no number passes the comparisons above
-        if (inside == false || finite(proxy->position()) == false) continue;
-        try
+        takeDownRest.mFrom = at + 1;
+        searchMember(proxy);
+    }
+}
+
+void GridAlg::update(QVector<SpaceProxyObject*>& pVisible, QVector<SpaceProxyObject*>& pSearched)
+{
+    const bool pointModes = mNeighborMode == GridNeighborCell || mNeighborMode == GridNeighborInterpolated || mNeighborMode == GridNeighborCorners;
+    if (pointModes == false || dim() != mGrid->gridDim())
+    {
+        SpaceAlg::update(pVisible, pSearched);
+        return;
+    }
+    try
+    {
+        if (beginWriteBack() == false)
         {
-            if (dim() != gridDim)
-            {
-                throw MathException("ERR_DIMENSION_MISMATCH", QString("grid of %1 axes in a space of dimension %2").arg(gridDim).arg(dim()),
-                                    __FILE__, "updateNeighbors", __LINE__);
-            }
-            NeighborGroup* group = proxy->neighborGroup();
-            mOffered.push_back(Offered{proxy, proxy->spaceObject(), group->space(), group, group->neighborGroupAlg(), nullptr,
-                                       static_cast<unsigned int>(mGridObjects.size()), static_cast<unsigned int>(mRelationHints.size())});
-            makeNeighbors(proxy);
-            const QVector<SpaceNeighborRelation*>& relations = group->neighborRelations();
-            mOffered.back().mRelationList = relations.constData();
-            mRelationHints.insert(mRelationHints.end(), relations.cbegin(), relations.cend());
+            // nothing is written, so nothing waits for it
+            updateNeighbors(pSearched);
+            return;
         }
-        catch (const MathException& e)
+        TakeDownGuard takeDownRest{*this, pSearched};
+        beginNeighbors();
+        const bool singlePoints = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateAddCells;
+        // Both lists follow the members' order: the visible ones that write are written back
+        // as the walk over the searched ones reaches them. A searched member without a plain
+        // policy may look at the values it is offered, and a visible one that writes but is not
+        // searched breaks the step: from there on the rest is written back first, and the
+        // walk goes on as updateNeighbors does.
+        mDeferring = true;
+        mDeferred.clear();
+        qsizetype visible = 0;
+        for (qsizetype at = 0; at < pSearched.size(); ++at)
         {
-            throw SpaceException(e);
+            SpaceProxyObject* proxy = pSearched.at(at);
+            fetchOffered(mTaken + sAhead, false);
+            if (mDeferring)
+            {
+                if (singlePoints) fetchWritten(mPrevious, mOldObjects, mTaken + sAhead / 2);
+                while (visible < pVisible.size() && pVisible.at(visible) != proxy && proxy->visible())
+                {
+                    if (writes(pVisible.at(visible))) break;
+                    ++visible;
+                }
+                const bool inStep = visible == pVisible.size() || pVisible.at(visible) == proxy || proxy->visible() == false;
+                if (inStep && (proxy->canHaveNeighbors() == false || proxy->neighborGroup()->neighborGroupAlg()->plainMeasure()))
+                {
+                    if (visible < pVisible.size() && pVisible.at(visible) == proxy) writeBack(pVisible.at(visible++));
+                }
+                else
+                {
+                    writeBackFrom(pVisible, visible);
+                    visible = pVisible.size();
+                    fillDeferred();
+                }
+            }
+            takeDownRest.mFrom = at + 1;
+            searchMember(proxy);
+        }
+        if (mDeferring)
+        {
+            writeBackFrom(pVisible, visible);
+            fillDeferred();
         }
     }
+    catch (const MathException& e)
+    {
+        throw SpaceException(e);
+    }
+}
+
+void GridAlg::fillDeferred()
+{
+    mDeferring = false;
+    const float* values = mGrid->vectorField().values();
+    const std::size_t valueDim = mGrid->valueDim();
+    float* value = mValue.values();
+    for (std::size_t k = 0; k < mDeferred.size(); ++k)
+    {
+        if (k + 4 < mDeferred.size())
+        {
+            const Deferred& ahead = mDeferred[k + 4];
+            ZOR_PREFETCH_WRITE(reinterpret_cast<const char*>(ahead.mRelation) + 64);
+            if (ahead.mIndex != sInterpolated) ZOR_PREFETCH(values + ahead.mIndex * valueDim);
+        }
+        const Deferred& deferred = mDeferred[k];
+        if (deferred.mIndex == sInterpolated)
+        {
+            mGrid->value(deferred.mObject->position(), mValue);
+        }
+        else
+        {
+            const float* stored = values + deferred.mIndex * valueDim;
+            for (std::size_t c = 0; c < valueDim; ++c) value[c] = stored[c];
+        }
+        deferred.mRelation->setValue(mValue);
+    }
+    mDeferred.clear();
 }
 
 void GridAlg::dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects, qsizetype pFirstObject)
@@ -502,12 +673,19 @@ void GridAlg::makeNeighbors(SpaceProxyObject* pProxy)
     }
 }
 
-void GridAlg::offer(SpaceProxyObject* pProxy, const Vector<float>& pValue, float pDistance)
+void GridAlg::offer(SpaceProxyObject* pProxy, const Vector<float>& pValue, float pDistance, unsigned int pIndex)
 {
     SpaceObject* object = new SpaceObject(mPoint);
     mGridObjects.append(object);
     mRegistries.push_back(object->neighbors());
+    if (mDeferring) mDeferred.push_back(Deferred{object, nullptr, pIndex});
     pProxy->addNeighbor(object, pValue, mDirection, pDistance);
+}
+
+void GridAlg::offerPoint(SpaceProxyObject* pProxy, unsigned int pIndex, float pDistance)
+{
+    // a plain policy does not look at the value: any of the right dimension stands in for it
+    offer(pProxy, mDeferring ? mValue : storedValue(pIndex), pDistance, pIndex);
 }
 
 void GridAlg::cellNeighbor(SpaceProxyObject* pProxy)
@@ -516,15 +694,15 @@ void GridAlg::cellNeighbor(SpaceProxyObject* pProxy)
     mGrid->position2index(pProxy->position(), index);
     mPoint = pProxy->position();
     mDirection.set(0.0f);
-    offer(pProxy, storedValue(index), 0.0f);
+    offerPoint(pProxy, index, 0.0f);
 }
 
 void GridAlg::interpolatedNeighbor(SpaceProxyObject* pProxy)
 {
-    mGrid->value(pProxy->position(), mValue);
+    if (mDeferring == false) mGrid->value(pProxy->position(), mValue);
     mPoint = pProxy->position();
     mDirection.set(0.0f);
-    offer(pProxy, mValue, 0.0f);
+    offer(pProxy, mValue, 0.0f, sInterpolated);
 }
 
 void GridAlg::cornerCells(const float* pPosition)
@@ -578,7 +756,7 @@ void GridAlg::cornerNeighbors(SpaceProxyObject* pProxy)
             point[d] = boxMin[d] + static_cast<float>(cell) * mStep[d];
             direction[d] = point[d] - position[d];
         }
-        offer(pProxy, storedValue(index), mDirection.length());
+        offerPoint(pProxy, index, mDirection.length());
     }
 }
 
@@ -656,7 +834,7 @@ void GridAlg::centroidNeighbor(SpaceProxyObject* pProxy)
     mValue /= static_cast<float>(cellCount);
     mPoint = mGrid->index2position(mCentroid);
     for (unsigned int d = 0; d < gridDim; ++d) mDirection.values()[d] = point[d] - position.values()[d];
-    offer(pProxy, mValue, mDirection.length());
+    offer(pProxy, mValue, mDirection.length(), sInterpolated);
 }
 
 unsigned long long GridAlg::strongestBox(SpaceProxyObject* pProxy)
@@ -779,7 +957,7 @@ void GridAlg::strongestNeighbors(SpaceProxyObject* pProxy)
         mGrid->vectorField().calcIndex(kept[s].mIndex, mCell);
         mPoint = mGrid->index2position(mCell);
         for (unsigned int d = 0; d < gridDim; ++d) mDirection.values()[d] = point[d] - position.values()[d];
-        offer(pProxy, storedValue(kept[s].mIndex), mDirection.length());
+        offerPoint(pProxy, kept[s].mIndex, mDirection.length());
     }
 }
 

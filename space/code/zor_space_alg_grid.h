@@ -86,6 +86,13 @@ public:
     // the neighbour update; throws SpaceException (also for the math errors of the grid, and
     // for a grid whose number of axes is not the dimension)
     virtual void updateNeighbors(QVector<SpaceProxyObject*>& pObjects) override;
+    // Both in one walk where the neighbours' values can wait for the write-back: in the modes
+    // of single grid points (cell, interpolated, corners) a member with a plain policy is
+    // offered its neighbours right after its own relations are written back, and their values
+    // are filled in once the whole write-back is done. What the members end with is what the
+    // two calls give; a write-back error stops the update there, the members before it keeping
+    // their new neighbours.
+    virtual void update(QVector<SpaceProxyObject*>& pVisible, QVector<SpaceProxyObject*>& pSearched) override;
 
     // "GridAlg\n" and the box lines
     QString info() const;
@@ -113,8 +120,36 @@ protected:
         unsigned int mFirstRelation;
     };
 
+    // a neighbour whose value is filled in after the write-back: its relation (once taken) and
+    // the grid point it takes the value of (none for an interpolated value)
+    struct Deferred
+    {
+        SpaceObject* mObject;
+        SpaceNeighborRelation* mRelation;
+        unsigned int mIndex;
+    };
+    // takes down what a neighbour update leaves over, also when it stops at an error
+    struct TakeDownGuard;
+
     // points on every axis and a box with max > min on every axis, for the grid and the algorithm
     bool usable() const;
+    // true when an update writes into the grid; clears it for the set modes
+    bool beginWriteBack();
+    // writes a member's relations into the grid; throws MathException
+    void writeBack(SpaceProxyObject* pProxy);
+    // true when a member's write-back would write something
+    static bool writes(SpaceProxyObject* pProxy);
+    // the write-back of the visible members from pFrom on, fetched ahead; throws MathException
+    void writeBackFrom(QVector<SpaceProxyObject*>& pVisible, qsizetype pFrom);
+    // the neighbour update's preparation; false when it makes no neighbours
+    bool beginNeighbors();
+    // takes a listed member's old relations and objects down and, when it is in the box, offers
+    // it new neighbours
+    void searchMember(SpaceProxyObject* pProxy);
+    // pairs the deferred neighbours of the member at hand with the relations its group kept
+    void keepDeferred(NeighborGroup* pGroup);
+    // fills the values of the deferred neighbours from the grid as it is now
+    void fillDeferred();
     // the entry after the one of this member, looked for a few entries from pEntry on
     static std::size_t matchingEntry(const std::vector<Offered>& pEntries, std::size_t pEntry, const SpaceProxyObject* pProxy);
     // fetches what a member of the last neighbour update will need: for the write-back (its
@@ -122,7 +157,7 @@ protected:
     // refill and its old objects to delete)
     void fetchOffered(std::size_t pEntry, bool pWriteBack) const;
     // fetches the grid points that the relations of a member of the last update write
-    void fetchWritten(std::size_t pEntry) const;
+    void fetchWritten(const std::vector<Offered>& pEntries, const QVector<SpaceObject*>& pObjects, std::size_t pEntry) const;
     // fetches the grid point at or below a position (pAround: and the points of its cell on
     // grids of up to three axes)
     void fetchPoint(const zor::math::Vector<float>& pPosition, bool pAround) const;
@@ -135,6 +170,8 @@ protected:
     // takes the relations to the old objects from pFirstObject on out of the members that were
     // offered them and are not listed now
     void dropStaleRelations(const QVector<SpaceProxyObject*>& pObjects, qsizetype pFirstObject);
+    // true when a relation that a list other than the group's put there points at the object
+    static bool pointedAtElsewhere(SpaceObject* pObject, const NeighborGroup* pGroup);
     // takes the relations to the objects in mSortedObjects out of a group
     void dropRelations(NeighborGroup* pGroup);
     // the strongest-cells box of a member into mLow and mHigh; its number of cells
@@ -153,8 +190,11 @@ protected:
     void strongestNeighbors(SpaceProxyObject* pProxy);
     // a grid point's stored value, in mValue
     const zor::math::Vector<float>& storedValue(unsigned int pIndex);
-    // a new grid-point object at mPoint offered with this value and mDirection
-    void offer(SpaceProxyObject* pProxy, const zor::math::Vector<float>& pValue, float pDistance);
+    // a new grid-point object at mPoint offered with this value and mDirection; while deferring,
+    // the value is filled in later from grid point pIndex
+    void offer(SpaceProxyObject* pProxy, const zor::math::Vector<float>& pValue, float pDistance, unsigned int pIndex);
+    // the same with the stored value of a grid point
+    void offerPoint(SpaceProxyObject* pProxy, unsigned int pIndex, float pDistance);
     // calls pVisit(linear index, per-axis index) for every cell of the box in linear order
     template <class Visit>
     void walkBox(Visit pVisit);
@@ -163,6 +203,8 @@ protected:
     static constexpr unsigned long long sFetchedCells = 1024;
     // how many members ahead their data are fetched
     static constexpr std::size_t sAhead = 2;
+    // the grid point of a deferred interpolated value
+    static constexpr unsigned int sInterpolated = ~0u;
 
     SpaceGrid* mGrid;
     bool mGridOwner;
@@ -181,6 +223,14 @@ protected:
     std::vector<const void*> mOldRegistries;
     QVector<SpaceObject*> mOldObjects;
     std::size_t mTaken = 0;
+    // old objects that relations outside their member's list point at, deleted once the
+    // write-back is done
+    QVector<SpaceObject*> mPostponed;
+    // while one walk serves both steps: the neighbours whose values wait for the write-back,
+    // and those of the member at hand
+    bool mDeferring = false;
+    std::vector<Deferred> mDeferred;
+    std::size_t mMemberDeferred = 0;
 
     // scratch of the updates, reused
     std::vector<SpaceProxyObject*> mSearched;

@@ -23,10 +23,12 @@
 #include "zor_space_object.h"
 #include "zor_space_proxy_object.h"
 #include "zor_test_exceptions.h"
+#include "zor_test_output.h"
 #include "zor_test_vectors.h"
 
 using zor::math::Vector;
 using zor::space::GridAlg;
+using zor::space::NeighborGroup;
 using zor::space::NeighborGroupAlg;
 using zor::space::SpaceAlg;
 using zor::space::SpaceException;
@@ -760,6 +762,144 @@ TEST_F(GridAlgTest, MembersListedInAnotherOrderGetTheirOwnNeighbors)
             EXPECT_EQ(offeredPositions(members[m]), expected[m]) << m;
         }
     }
+}
+
+// Space::update() serves the write-back and the neighbour update in one walk where it can. The
+// same scene is run three ways: the two calls one after the other, one walk with plain
+// policies, and one walk that a host policy in the middle breaks. Every update must leave the
+// same grid and the same relations. The scene has an invisible member, a member with a count
+// that replaces, one that leaves the box and comes back, one whose position is lost for an
+// update, and a relation of the host's from one member to another member's grid point.
+TEST(GridAlgOneWalk, SameGridAndRelationsAsTheTwoSteps)
+{
+    // the reference: the two steps as separate calls
+    class TwoStepAlg : public GridAlg
+    {
+    public:
+        using GridAlg::GridAlg;
+        void update(QVector<zor::space::SpaceProxyObject*>& pVisible, QVector<zor::space::SpaceProxyObject*>& pSearched) override
+        {
+            updateStructure(pVisible);
+            updateNeighbors(pSearched);
+        }
+    };
+    enum Way
+    {
+        TwoSteps,
+        PlainPolicies,
+        HostPolicyBetween
+    };
+    struct Relation
+    {
+        std::vector<float> neighbor, value, direction;
+        float distance;
+        bool operator==(const Relation& pOther) const
+        {
+            return neighbor == pOther.neighbor && value == pOther.value && direction == pOther.direction && distance == pOther.distance;
+        }
+    };
+    struct State
+    {
+        std::vector<float> grid;
+        std::vector<std::vector<Relation>> relations;
+        // what the write-back prints: the order of its writes in the distributed set mode
+        std::string printed;
+        bool operator==(const State& pOther) const { return grid == pOther.grid && relations == pOther.relations && printed == pOther.printed; }
+    };
+    auto run = [](Mode pMode, Update pUpdate, Way pWay) {
+        SpaceGrid grid(2, uvec({5, 4}), vec({0, 0}), vec({4, 3}));
+        for (unsigned int i = 0; i < grid.vectorField().vectorCount(); ++i) grid.setGridValue(i, vec({float(i), 0.5f * float(i % 3)}));
+        GridAlg* alg = pWay == TwoSteps ? new TwoStepAlg(grid, pMode, pUpdate) : new GridAlg(grid, pMode, pUpdate);
+        zor::space::Space space("walk", alg);
+        const std::vector<FVec> positions = {vec({0.5f, 0.5f}), vec({1.5f, 2.5f}), vec({2.2f, 1.7f}), vec({3.5f, 0.5f}), vec({1, 1}), vec({4, 3})};
+        std::vector<std::unique_ptr<SpaceObject>> members;
+        for (std::size_t m = 0; m < positions.size(); ++m)
+        {
+            members.emplace_back(new SpaceObject(positions[m]));
+            const int count = m == 2 ? 2 : -1;
+            NeighborGroupAlg* policy = pWay == HostPolicyBetween && m == 3 ? new LoggingPolicy(-1.0f, count) : new NeighborGroupAlg(-1.0f, count, m == 2);
+            space.addObject(members.back().get(), m != 1, policy);
+        }
+        std::vector<State> states;
+        for (int round = 0; round < 5; ++round)
+        {
+            if (round == 2) members[3]->setPosition(vec({6, 1}));
+            if (round == 3) members[3]->setPosition(vec({3.5f, 0.5f}));
+            members[4]->setPosition(round == 2 ? vec({kNaN, 1}) : vec({1, 1}));
+            State state;
+            state.printed = zortest::printedBy([&] { space.update(); });
+            for (unsigned int i = 0; i < grid.vectorField().vectorCount(); ++i)
+            {
+                const std::vector<float> value = components(grid.gridValue(i));
+                state.grid.insert(state.grid.end(), value.begin(), value.end());
+            }
+            for (const auto& member : members)
+            {
+                std::vector<Relation> relations;
+                for (SpaceNeighborRelation* relation : member->neighborGroup("walk")->neighborRelations())
+                {
+                    relations.push_back(Relation{components(relation->neighbor()->position()), components(relation->value()), components(relation->direction()), relation->distance()});
+                    // the host changes what it read, for the next write-back
+                    relation->setValue(vec({relation->value().values()[0] + 1.0f, float(round)}));
+                }
+                state.relations.push_back(relations);
+            }
+            if (pWay == HostPolicyBetween)
+            {
+                // the host policy was offered the values the write-back left, not stand-ins
+                NeighborGroup* logged = members[3]->neighborGroup("walk");
+                for (const Offer& offer : static_cast<LoggingPolicy*>(logged->neighborGroupAlg())->mOffers)
+                {
+                    for (unsigned int r = 0; r < logged->neighborCount(); ++r)
+                    {
+                        if (components(logged->neighbor(r)->position()) != offer.position) continue;
+                        EXPECT_EQ(offer.value, state.relations[3][r].value) << round;
+                    }
+                }
+            }
+            states.push_back(state);
+            // a relation of the host's from the last member to the first one's grid point
+            NeighborGroup* first = members[0]->neighborGroup("walk");
+            if (round == 0 && first->neighborCount() > 0) members[5]->neighborGroup("walk")->addNeighbor(first->neighbor(0u));
+        }
+        return states;
+    };
+    for (Mode mode : {GridAlg::GridNeighborCell, GridAlg::GridNeighborInterpolated, GridAlg::GridNeighborCorners})
+    {
+        for (int update = GridAlg::GridUpdateSetCells; update <= GridAlg::GridUpdateAddDistributed; ++update)
+        {
+            const std::vector<State> reference = run(mode, static_cast<Update>(update), TwoSteps);
+            ASSERT_FALSE(reference.back().relations.front().empty());
+            for (Way way : {PlainPolicies, HostPolicyBetween})
+            {
+                const std::vector<State> states = run(mode, static_cast<Update>(update), way);
+                for (std::size_t round = 0; round < reference.size(); ++round)
+                {
+                    EXPECT_EQ(states[round].grid, reference[round].grid) << mode << " " << update << " " << way << " " << round;
+                    EXPECT_TRUE(states[round].relations == reference[round].relations) << mode << " " << update << " " << way << " " << round;
+                    EXPECT_EQ(states[round].printed, reference[round].printed) << mode << " " << update << " " << way << " " << round;
+                }
+            }
+        }
+    }
+}
+
+// Lists handed over by another caller may disagree on the order: every visible member is still
+// written back before any neighbour reads the grid.
+TEST_F(GridAlgTest, OneCallWithListsInAnotherOrderWritesEveryMemberFirst)
+{
+    makeGrid(1, uvec({3}), vec({0}), vec({2}));
+    GridAlg* alg = makeAlg(GridAlg::GridNeighborCell, GridAlg::GridUpdateAddCells);
+    SpaceObject* first = add(vec({1.2f}), true, new NeighborGroupAlg(-1.0f, -1, false));
+    SpaceObject* second = add(vec({1.6f}), true, new NeighborGroupAlg(-1.0f, -1, false));
+    mSpace->update();
+    group(first)->neighborRelation(0u)->setValue(vec({2}));
+    group(second)->neighborRelation(0u)->setValue(vec({5}));
+    QVector<zor::space::SpaceProxyObject*> visible = {mSpace->object(first), mSpace->object(second)};
+    QVector<zor::space::SpaceProxyObject*> searched = {mSpace->object(second), mSpace->object(first)};
+    alg->update(visible, searched);
+    EXPECT_EQ(cell(uvec({1})), std::vector<float>({7}));
+    for (SpaceObject* object : {first, second}) EXPECT_EQ(components(group(object)->value(0u)), std::vector<float>({7}));
 }
 
 // A member taken out of the space and added again comes last in the next update.
