@@ -147,8 +147,9 @@ private:
     // index and vector-dimension checks of single points; assignment shares the latter
     void checkIndex(unsigned int pIndex, const char* pFunction) const;
     void checkVectorDim(unsigned int pDim, const char* pFunction) const;
-    // pDim is fieldDim(), passed in so that a caller with a fixed axis count unrolls the loop
-    unsigned int prepareCorners(const float* pPosition, CornerAxis* pAxes, unsigned int pDim) const;
+    // pDim is fieldDim(), passed in so that a caller with a fixed axis count unrolls the loop;
+    // always inlined, like the fixed walk below, so that a caller's form of one shape is one call
+    __attribute__((always_inline)) inline unsigned int prepareCorners(const float* pPosition, CornerAxis* pAxes, unsigned int pDim) const;
     template <typename Action>
     void walkCorners(CornerAxis* pAxes, unsigned int pLowerIndex, Action&& pAction) const;
     // all corners of an in-range position with their ratios, in the order of walkCorners
@@ -166,9 +167,9 @@ private:
     {
         const T* mValues;
         T mSum[V];
-        void operator()(unsigned int pAbsIndex, float pRatio)
+        void operator()(size_t pAbsIndex, float pRatio)
         {
-            const T* value = mValues + static_cast<size_t>(pAbsIndex) * V;
+            const T* value = mValues + pAbsIndex * V;
             for (unsigned int i = 0; i < V; ++i)
                 mSum[i] += value[i] * pRatio;
         }
@@ -178,19 +179,19 @@ private:
     {
         T* mValues;
         T mValue[V];
-        void operator()(unsigned int pAbsIndex, float pRatio)
+        void operator()(size_t pAbsIndex, float pRatio)
         {
-            T* target = mValues + static_cast<size_t>(pAbsIndex) * V;
+            T* target = mValues + pAbsIndex * V;
             for (unsigned int i = 0; i < V; ++i)
                 target[i] += mValue[i] * pRatio;
         }
     };
     template <unsigned int D, typename Kernel>
-    Kernel walkFixed(const float* pPosition, Kernel pKernel) const;
+    __attribute__((always_inline)) inline Kernel walkFixed(const float* pPosition, Kernel pKernel) const;
     template <unsigned int D, unsigned int V>
-    void readFixed(const float* pPosition, T* pResult) const;
+    __attribute__((always_inline)) inline void readFixed(const float* pPosition, T* pResult) const;
     template <unsigned int D, unsigned int V>
-    void spreadFixed(const float* pPosition, const T* pValue);
+    __attribute__((always_inline)) inline void spreadFixed(const float* pPosition, const T* pValue);
     // calls pOp with D and V as integral constants; false, calling nothing, for other shapes
     template <typename Op>
     bool withFixedShape(Op&& pOp) const;
@@ -673,7 +674,9 @@ Kernel VectorField<T>::walkFixed(const float* pPosition, Kernel pKernel) const
         outside |= axes[k].mUpperInside ? 0u : 1u << k;
     const auto visit = [&](unsigned int pCorner) {
         float ratio = 1.0f;
-        unsigned int absIndex = lowerIndex;
+        // a point's index fits in 32 bits; in size_t the corners' addresses are the lower
+        // corner's plus a constant each
+        size_t absIndex = lowerIndex;
         for (unsigned int k = 0; k < D; ++k)
         {
             if ((pCorner >> k) & 1u)
