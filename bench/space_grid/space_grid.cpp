@@ -116,6 +116,13 @@ inline void corners(const Cell& pCell, Action&& pAction)
     }
 }
 
+// Both read loops use every component of every result, so that the bare one computes them all:
+// the sum of one component lets the compiler drop the others.
+inline float sumOf(const float* pResult)
+{
+    return pResult[0] + pResult[1] + pResult[2];
+}
+
 void bareRead(Scenario& pS, float* pSink)
 {
     const float* values = pS.flat.data();
@@ -126,7 +133,7 @@ void bareRead(Scenario& pS, float* pSink)
             for (unsigned int c = 0; c < sValueDim; ++c)
                 result[c] += values[pAt + c] * pWeight;
         });
-        *pSink += result[0];
+        *pSink += sumOf(result);
     }
 }
 
@@ -191,7 +198,7 @@ void runOperation(benchmark::State& pState, Operation pOperation)
             for (const Vector<float>& position : s.positions)
             {
                 s.grid.value(position, result);
-                sink += result.values()[0];
+                sink += sumOf(result.values());
             }
             break;
         case CellAdd:
