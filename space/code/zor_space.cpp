@@ -149,7 +149,6 @@ void Space::removeMember(SpaceObject* pObject, bool pRemoveRelationsToIt, bool p
 
 void Space::update()
 {
-    updateObjects();
     // also when the algorithm throws
     struct Searching
     {
@@ -161,8 +160,30 @@ void Space::update()
         }
         ~Searching() { mSpace.mSearching = false; }
         Space& mSpace;
-    } searching(*this);
-    mSpaceAlg->update(mVisibleObjects, mNeighborObjects);
+    };
+    if (mSpaceAlg->fixedSize())
+    {
+        // the algorithm may take the members by their roles in a walk of its own
+        compactMembers();
+        Searching searching(*this);
+        if (mSpaceAlg->updateMembers(mObjects, keepsRelations()))
+        {
+            mVisibleObjects.clear();
+            mNeighborObjects.clear();
+            return;
+        }
+    }
+    updateObjects();
+    Searching searching(*this);
+    mSpaceAlg->updateStructure(mVisibleObjects);
+    mSpaceAlg->updateNeighbors(mNeighborObjects);
+}
+
+bool Space::keepsRelations() const
+{
+    // the host's relations of a member with a position that is not finite stay where the
+    // algorithm keeps them; a search would only fill them with undefined distances
+    return dynamic_cast<PermanentNeighborsAlg*>(mSpaceAlg) != nullptr;
 }
 
 void Space::indexRelations()
@@ -195,12 +216,8 @@ void Space::updateObjects()
     const Vector<float>& minPos = mSpaceAlg->minPos();
     const Vector<float>& maxPos = mSpaceAlg->maxPos();
     const unsigned int dim = minPos.dim();
-    const float* boxMin = minPos.values();
-    const float* boxMax = maxPos.values();
 
-    // the host's relations of a member with a position that is not finite stay where the
-    // algorithm keeps them; a search would only fill them with undefined distances
-    const bool keepsRelations = dynamic_cast<PermanentNeighborsAlg*>(mSpaceAlg) != nullptr;
+    const bool keepsRelations = this->keepsRelations();
     auto outOfSearch = [&](SpaceProxyObject* pProxy) {
         if (finite(pProxy->position().values(), dim)) return false;
         if (!keepsRelations) pProxy->removeNeighbors();
@@ -211,15 +228,10 @@ void Space::updateObjects()
     {
         for (SpaceProxyObject* proxy : mObjects)
         {
-            const float* position = proxy->position().values();
-            if (outOfSearch(proxy)) continue;
-            bool inside = true;
-            for (unsigned int d = 0; d < dim && inside; ++d) inside = position[d] >= boxMin[d] && position[d] <= boxMax[d];
-            if (inside == false) continue;
-
-            if (proxy->visible()) mVisibleObjects.append(proxy);
             // as in a growing space, a policy without a count limit takes part too
-            if (proxy->canHaveNeighbors()) mNeighborObjects.append(proxy);
+            const unsigned int role = mSpaceAlg->role(proxy, keepsRelations);
+            if (role & SpaceAlg::RoleVisible) mVisibleObjects.append(proxy);
+            if (role & SpaceAlg::RoleSearched) mNeighborObjects.append(proxy);
         }
         return;
     }

@@ -83,6 +83,8 @@ protected:
     void compactMembers();
     // registers every relation of the members' lists with its neighbour
     void indexRelations();
+    // the algorithm keeps the host's relations of members it does not search
+    bool keepsRelations() const;
 
     QString mName;
     SpaceAlg* mSpaceAlg;

@@ -1,6 +1,7 @@
 #include "zor_space_alg.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "zor_space_neighbor_group.h"
 #include "zor_space_proxy_object.h"
@@ -49,10 +50,31 @@ void SpaceAlg::updateStructure(QVector<SpaceProxyObject*>&)
 void SpaceAlg::updateNeighbors(QVector<SpaceProxyObject*>&)
 {}
 
-void SpaceAlg::update(QVector<SpaceProxyObject*>& pVisible, QVector<SpaceProxyObject*>& pSearched)
+unsigned int SpaceAlg::role(SpaceProxyObject* pProxy, bool pKeepsRelations) const
 {
-    updateStructure(pVisible);
-    updateNeighbors(pSearched);
+    const float* position = pProxy->position().values();
+    const unsigned int dim = mMinPos.dim();
+    for (unsigned int d = 0; d < dim; ++d)
+    {
+        if (std::isfinite(position[d])) continue;
+        if (!pKeepsRelations) pProxy->removeNeighbors();
+        return RoleNone;
+    }
+    if (mFixedSize)
+    {
+        const float* boxMin = mMinPos.values();
+        const float* boxMax = mMaxPos.values();
+        for (unsigned int d = 0; d < dim; ++d)
+        {
+            if (!(position[d] >= boxMin[d] && position[d] <= boxMax[d])) return RoleNone;
+        }
+    }
+    return (pProxy->visible() ? RoleVisible : RoleNone) | (pProxy->canHaveNeighbors() ? RoleSearched : RoleNone);
+}
+
+bool SpaceAlg::updateMembers(QVector<SpaceProxyObject*>&, bool)
+{
+    return false;
 }
 
 QString SpaceAlg::info() const

@@ -39,10 +39,21 @@ public:
     virtual void updateStructure(QVector<SpaceProxyObject*>& pObjects);
     // members whose relations are rebuilt; the base does nothing
     virtual void updateNeighbors(QVector<SpaceProxyObject*>& pObjects);
-    // Both steps of a space's update in one call, so that an algorithm may serve them in one
-    // walk: the visible and the searched members, each list in the order of the space's members.
-    // The base runs updateStructure, then updateNeighbors.
-    virtual void update(QVector<SpaceProxyObject*>& pVisible, QVector<SpaceProxyObject*>& pSearched);
+
+    // what an update does with a member; the roles combine
+    enum MemberRole : unsigned int
+    {
+        RoleNone = 0, // outside a fixed box, or without a finite position
+        RoleVisible = 1, // written into the structure
+        RoleSearched = 2 // offered neighbours
+    };
+    // A member's role in an update. One without a finite position also loses its relations,
+    // unless pKeepsRelations: a search would only fill them with undefined distances.
+    unsigned int role(SpaceProxyObject* pProxy, bool pKeepsRelations) const;
+    // For a fixed box: the whole update in one walk over the space's members (no emptied proxy
+    // among them), each taken by its role() in their order, as updateStructure and
+    // updateNeighbors would take the two lists. False (the base) leaves the update to those.
+    virtual bool updateMembers(QVector<SpaceProxyObject*>& pMembers, bool pKeepsRelations);
 
     // the two box lines
     QString info() const;

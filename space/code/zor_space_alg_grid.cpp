@@ -152,23 +152,22 @@ void GridAlg::fetchOffered(std::size_t pEntry, bool pWriteBack) const
     }
 }
 
+bool GridAlg::writesBack() const
+{
+    const bool writes = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateAddCells || mUpdateMode == GridUpdateSetDistributed || mUpdateMode == GridUpdateAddDistributed;
+    return writes && usable();
+}
+
 bool GridAlg::beginWriteBack()
 {
-    const bool clears = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateSetDistributed;
-    const bool writes = clears || mUpdateMode == GridUpdateAddCells || mUpdateMode == GridUpdateAddDistributed;
-    if (writes == false || usable() == false) return false;
-    if (clears)
+    if (writesBack() == false) return false;
+    if (mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateSetDistributed)
     {
         if (mValue.dim() != mGrid->valueDim()) mValue.setDim(mGrid->valueDim());
         mValue.set(0.0f);
         mGrid->setValues(mValue);
     }
     return true;
-}
-
-bool GridAlg::writes(SpaceProxyObject* pProxy)
-{
-    return pProxy->canHaveNeighbors() && pProxy->neighborGroup()->neighborRelations().isEmpty() == false && finite(pProxy->position());
 }
 
 void GridAlg::writeBack(SpaceProxyObject* pProxy)
@@ -504,69 +503,70 @@ void GridAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
     }
 }
 
-void GridAlg::update(QVector<SpaceProxyObject*>& pVisible, QVector<SpaceProxyObject*>& pSearched)
+bool GridAlg::updateMembers(QVector<SpaceProxyObject*>& pMembers, bool pKeepsRelations)
 {
     const bool pointModes = mNeighborMode == GridNeighborCell || mNeighborMode == GridNeighborInterpolated || mNeighborMode == GridNeighborCorners;
-    if (pointModes == false || dim() != mGrid->gridDim())
-    {
-        SpaceAlg::update(pVisible, pSearched);
-        return;
-    }
+    // without a write-back the values can be read at once: the two calls serve as well
+    if (pointModes == false || dim() != mGrid->gridDim() || writesBack() == false) return false;
+
+    mSearchedMembers.clear();
+    TakeDownGuard takeDownRest{*this, mSearchedMembers};
+    // the first member not taken by its role yet
+    qsizetype next = 0;
+    // the members not reached when an update stops: the searched ones lose their relations
+    auto sortRest = [&] {
+        for (; next < pMembers.size(); ++next)
+        {
+            if (role(pMembers.at(next), pKeepsRelations) & RoleSearched) mSearchedMembers.append(pMembers.at(next));
+        }
+    };
     try
     {
-        if (beginWriteBack() == false)
-        {
-            // nothing is written, so nothing waits for it
-            updateNeighbors(pSearched);
-            return;
-        }
-        TakeDownGuard takeDownRest{*this, pSearched};
+        beginWriteBack();
         beginNeighbors();
         const bool singlePoints = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateAddCells;
-        // Both lists follow the members' order: the visible ones that write are written back
-        // as the walk over the searched ones reaches them. A searched member without a plain
-        // policy may look at the values it is offered, and a visible one that writes but is not
-        // searched breaks the step: from there on the rest is written back first, and the
-        // walk goes on as updateNeighbors does.
+        // A member without a plain policy may look at the values it is offered: from there on the
+        // rest is written back first, and the walk goes on as updateNeighbors does.
         mDeferring = true;
         mDeferred.clear();
-        qsizetype visible = 0;
-        for (qsizetype at = 0; at < pSearched.size(); ++at)
+        for (qsizetype at = 0; at < pMembers.size(); ++at)
         {
-            SpaceProxyObject* proxy = pSearched.at(at);
+            SpaceProxyObject* proxy = pMembers.at(at);
             fetchOffered(mTaken + sAhead, false);
-            if (mDeferring)
+            if (mDeferring && singlePoints) fetchWritten(mPrevious, mOldObjects, mTaken + sAhead / 2);
+            const unsigned int role = this->role(proxy, pKeepsRelations);
+            if (role & RoleSearched) mSearchedMembers.append(proxy);
+            next = at + 1;
+            if (mDeferring && (role & RoleSearched) && proxy->neighborGroup()->neighborGroupAlg()->plainMeasure() == false)
             {
-                if (singlePoints) fetchWritten(mPrevious, mOldObjects, mTaken + sAhead / 2);
-                while (visible < pVisible.size() && pVisible.at(visible) != proxy && proxy->visible())
-                {
-                    if (writes(pVisible.at(visible))) break;
-                    ++visible;
-                }
-                const bool inStep = visible == pVisible.size() || pVisible.at(visible) == proxy || proxy->visible() == false;
-                if (inStep && (proxy->canHaveNeighbors() == false || proxy->neighborGroup()->neighborGroupAlg()->plainMeasure()))
-                {
-                    if (visible < pVisible.size() && pVisible.at(visible) == proxy) writeBack(pVisible.at(visible++));
-                }
-                else
-                {
-                    writeBackFrom(pVisible, visible);
-                    visible = pVisible.size();
-                    fillDeferred();
-                }
+                writeBackMembers(pMembers, at, pKeepsRelations);
+                fillDeferred();
             }
-            takeDownRest.mFrom = at + 1;
+            if (mDeferring && (role & RoleVisible)) writeBack(proxy);
+            if ((role & RoleSearched) == 0) continue;
+            takeDownRest.mFrom = mSearchedMembers.size();
             searchMember(proxy);
         }
-        if (mDeferring)
-        {
-            writeBackFrom(pVisible, visible);
-            fillDeferred();
-        }
+        if (mDeferring) fillDeferred();
     }
     catch (const MathException& e)
     {
+        sortRest();
         throw SpaceException(e);
+    }
+    catch (...)
+    {
+        sortRest();
+        throw;
+    }
+    return true;
+}
+
+void GridAlg::writeBackMembers(QVector<SpaceProxyObject*>& pMembers, qsizetype pFrom, bool pKeepsRelations)
+{
+    for (qsizetype at = pFrom; at < pMembers.size(); ++at)
+    {
+        if (role(pMembers.at(at), pKeepsRelations) & RoleVisible) writeBack(pMembers.at(at));
     }
 }
 

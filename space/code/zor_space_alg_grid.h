@@ -86,13 +86,14 @@ public:
     // the neighbour update; throws SpaceException (also for the math errors of the grid, and
     // for a grid whose number of axes is not the dimension)
     virtual void updateNeighbors(QVector<SpaceProxyObject*>& pObjects) override;
-    // Both in one walk where the neighbours' values can wait for the write-back: in the modes
-    // of single grid points (cell, interpolated, corners) a member with a plain policy is
-    // offered its neighbours right after its own relations are written back, and their values
-    // are filled in once the whole write-back is done. What the members end with is what the
-    // two calls give; a write-back error stops the update there, the members before it keeping
-    // their new neighbours.
-    virtual void update(QVector<SpaceProxyObject*>& pVisible, QVector<SpaceProxyObject*>& pSearched) override;
+    // Both in one walk over the members where the neighbours' values can wait for the
+    // write-back: in the modes of single grid points (cell, interpolated, corners), with a grid
+    // to write, a member with a plain policy is offered its neighbours right after its own
+    // relations are written back, and their values are filled in once the whole write-back is
+    // done. What the members end with is what the two calls give; a write-back error stops the
+    // update there, the members before it keeping their new neighbours. Other modes leave the
+    // update to the two calls.
+    virtual bool updateMembers(QVector<SpaceProxyObject*>& pMembers, bool pKeepsRelations) override;
 
     // "GridAlg\n" and the box lines
     QString info() const;
@@ -133,14 +134,16 @@ protected:
 
     // points on every axis and a box with max > min on every axis, for the grid and the algorithm
     bool usable() const;
-    // true when an update writes into the grid; clears it for the set modes
+    // true when an update writes into the grid
+    bool writesBack() const;
+    // writesBack(), and then clears the grid for the set modes
     bool beginWriteBack();
     // writes a member's relations into the grid; throws MathException
     void writeBack(SpaceProxyObject* pProxy);
-    // true when a member's write-back would write something
-    static bool writes(SpaceProxyObject* pProxy);
     // the write-back of the visible members from pFrom on, fetched ahead; throws MathException
     void writeBackFrom(QVector<SpaceProxyObject*>& pVisible, qsizetype pFrom);
+    // the same for the members of the space from pFrom on that are visible by their role
+    void writeBackMembers(QVector<SpaceProxyObject*>& pMembers, qsizetype pFrom, bool pKeepsRelations);
     // the neighbour update's preparation; false when it makes no neighbours
     bool beginNeighbors();
     // takes a listed member's old relations and objects down and, when it is in the box, offers
@@ -234,6 +237,7 @@ protected:
 
     // scratch of the updates, reused
     std::vector<SpaceProxyObject*> mSearched;
+    QVector<SpaceProxyObject*> mSearchedMembers;
     std::vector<SpaceObject*> mSortedObjects;
     std::vector<Slot> mSlots;
     std::vector<unsigned int> mStride;

@@ -764,12 +764,13 @@ TEST_F(GridAlgTest, MembersListedInAnotherOrderGetTheirOwnNeighbors)
     }
 }
 
-// Space::update() serves the write-back and the neighbour update in one walk where it can. The
-// same scene is run three ways: the two calls one after the other, one walk with plain
-// policies, and one walk that a host policy in the middle breaks. Every update must leave the
-// same grid and the same relations. The scene has an invisible member, a member with a count
-// that replaces, one that leaves the box and comes back, one whose position is lost for an
-// update, and a relation of the host's from one member to another member's grid point.
+// Space::update() lets the grid search serve the write-back and the neighbour update in one
+// walk over the members where it can. The same scene is run three ways: the two calls one after
+// the other, one walk with plain policies, and one walk that a host policy in the middle breaks.
+// Every update must leave the same grid and the same relations. The scene has an invisible
+// member, a member with a count that replaces, one that leaves the box and comes back, one whose
+// position is lost for an update, and a relation of the host's from one member to another
+// member's grid point.
 TEST(GridAlgOneWalk, SameGridAndRelationsAsTheTwoSteps)
 {
     // the reference: the two steps as separate calls
@@ -777,11 +778,7 @@ TEST(GridAlgOneWalk, SameGridAndRelationsAsTheTwoSteps)
     {
     public:
         using GridAlg::GridAlg;
-        void update(QVector<zor::space::SpaceProxyObject*>& pVisible, QVector<zor::space::SpaceProxyObject*>& pSearched) override
-        {
-            updateStructure(pVisible);
-            updateNeighbors(pSearched);
-        }
+        bool updateMembers(QVector<zor::space::SpaceProxyObject*>&, bool) override { return false; }
     };
     enum Way
     {
@@ -882,24 +879,6 @@ TEST(GridAlgOneWalk, SameGridAndRelationsAsTheTwoSteps)
             }
         }
     }
-}
-
-// Lists handed over by another caller may disagree on the order: every visible member is still
-// written back before any neighbour reads the grid.
-TEST_F(GridAlgTest, OneCallWithListsInAnotherOrderWritesEveryMemberFirst)
-{
-    makeGrid(1, uvec({3}), vec({0}), vec({2}));
-    GridAlg* alg = makeAlg(GridAlg::GridNeighborCell, GridAlg::GridUpdateAddCells);
-    SpaceObject* first = add(vec({1.2f}), true, new NeighborGroupAlg(-1.0f, -1, false));
-    SpaceObject* second = add(vec({1.6f}), true, new NeighborGroupAlg(-1.0f, -1, false));
-    mSpace->update();
-    group(first)->neighborRelation(0u)->setValue(vec({2}));
-    group(second)->neighborRelation(0u)->setValue(vec({5}));
-    QVector<zor::space::SpaceProxyObject*> visible = {mSpace->object(first), mSpace->object(second)};
-    QVector<zor::space::SpaceProxyObject*> searched = {mSpace->object(second), mSpace->object(first)};
-    alg->update(visible, searched);
-    EXPECT_EQ(cell(uvec({1})), std::vector<float>({7}));
-    for (SpaceObject* object : {first, second}) EXPECT_EQ(components(group(object)->value(0u)), std::vector<float>({7}));
 }
 
 // A member taken out of the space and added again comes last in the next update.
