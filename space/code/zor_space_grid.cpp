@@ -306,7 +306,7 @@ void SpaceGrid::updateAxes()
     });
 }
 
-template <bool Inclusive>
+template <bool Inclusive, bool HasPoints>
 inline float SpaceGrid::axisCoordinate(const Axis& pAxis, float pPosition)
 {
     if (Inclusive ? pPosition <= pAxis.mMin : pPosition < pAxis.mMin)
@@ -317,7 +317,9 @@ inline float SpaceGrid::axisCoordinate(const Axis& pAxis, float pPosition)
     // rounding must not carry a position inside the box off the grid; NaN stays NaN
     if (g > pAxis.mLast)
         g = pAxis.mLast;
-    if (g < 0.0f)
+    // An axis with points has a scale of at least 0 and the offset here is not below 0, so the
+    // product is not below 0 either, or NaN; only an axis without points scales by a negative.
+    if (!HasPoints && g < 0.0f)
         g = 0.0f;
     return g;
 }
@@ -486,7 +488,7 @@ inline bool SpaceGrid::clampedCoordinate(const float* pPosition, float* pCoordin
     bool number = true;
     for (unsigned int d = 0; d < D; ++d)
     {
-        pCoordinate[d] = axisCoordinate<Inclusive>(axes[d], pPosition[d]);
+        pCoordinate[d] = axisCoordinate<Inclusive, true>(axes[d], pPosition[d]);
         number &= !std::isnan(pCoordinate[d]);
     }
     return number;
@@ -576,13 +578,13 @@ bool SpaceGrid::addToPoint(SpaceGrid& pGrid, const float* pPosition, const float
     for (unsigned int d = 0; d < D; ++d)
     {
         // in [0, last point], or NaN for a position that is not a number
-        const float coordinate = axisCoordinate<false>(axes[d], pPosition[d]);
+        const float coordinate = axisCoordinate<false, true>(axes[d], pPosition[d]);
         if (!(coordinate >= 0.0f))
             return false;
         index += static_cast<unsigned int>(coordinate) * axes[d].mStride;
     }
-    float* target = pGrid.mVectorField.values() + static_cast<size_t>(index) * pGrid.mValueDim;
     const unsigned int components = V != 0 ? V : pGrid.mValueDim;
+    float* target = pGrid.mVectorField.values() + static_cast<size_t>(index) * components;
     for (unsigned int c = 0; c < components; ++c)
         target[c] += pValue[c];
     return true;

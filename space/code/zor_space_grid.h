@@ -155,8 +155,8 @@ private:
     };
     void updateAxes();
     // the clamped grid coordinate on an axis whose box is not empty; Inclusive: a position on a
-    // corner takes the corner's grid point instead of the formula
-    template <bool Inclusive>
+    // corner takes the corner's grid point instead of the formula; HasPoints: the axis has points
+    template <bool Inclusive, bool HasPoints = false>
     static float axisCoordinate(const Axis& pAxis, float pPosition);
     // grid coordinates of a position, NaN where the box is empty
     template <bool Inclusive>
