@@ -397,6 +397,48 @@ TEST(SpaceGridTest, ReadsAndWritesByPositionMatchAReference)
     }
 }
 
+// A result or a value that is one of the grid's own points is read and spread point by point,
+// as the field's checked forms do with their own points: the result is zeroed before the corners
+// are read, the value grows while it is spread.
+TEST(SpaceGridTest, OwnPointsAsResultOrValue)
+{
+    std::mt19937 rng(515u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const UVec& count : {uvec({3, 2}), uvec({4, 3, 3}), uvec({3, 2, 2, 2})})
+    {
+        // grid coordinates equal positions, so the field's forms take the same positions
+        const unsigned int dim = count.dim();
+        FVec maxPos(dim);
+        for (unsigned int d = 0; d < dim; ++d)
+            maxPos[d] = float(count[d] - 1);
+        for (unsigned int valueDim : {2u, 3u, 5u})
+        {
+            SCOPED_TRACE(count.info().toStdString() + " of dimension " + std::to_string(valueDim));
+            SpaceGrid grid(valueDim, count, FVec(dim), maxPos);
+            for (unsigned int i = 0; i < grid.vectorField().vectorCount() * valueDim; ++i)
+                grid.vectorField().values()[i] = 20.0f * unit(rng) - 10.0f;
+            const FVec position(dim, 0.25f);
+            // the lower and the upper corner of the cell around the position
+            for (unsigned int own : {0u, grid.vectorField().calcIndex(UVec(dim, 1u))})
+            {
+                SCOPED_TRACE("point " + std::to_string(own));
+                SpaceGrid field(grid);
+                FVec& gridPoint = *grid.vectorField().vectors()[own];
+                FVec& fieldPoint = *field.vectorField().vectors()[own];
+                grid.value(position, gridPoint);
+                field.vectorField().get(position, fieldPoint);
+                EXPECT_EQ(allValues(grid), allValues(field)) << "read";
+                grid.changeValue(position, gridPoint, GridValueSetDistributed);
+                field.vectorField().add(position, fieldPoint);
+                EXPECT_EQ(allValues(grid), allValues(field)) << "spread";
+                grid.changeValue(position, gridPoint, GridValueSetCell);
+                field.vectorField().add(0u, fieldPoint);
+                EXPECT_EQ(allValues(grid), allValues(field)) << "cell write";
+            }
+        }
+    }
+}
+
 TEST(SpaceGridTest, HandWorkedGridMappings)
 {
     const SpaceGrid grid = handGrid();
