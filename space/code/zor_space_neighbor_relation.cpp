@@ -12,8 +12,8 @@ const QString SpaceNeighborRelation::sClassName = "SpaceNeighborRelation";
 SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject)
     : mObject(pObject)
     , mNeighborObject(pNeighborObject)
-    , mDistance(0.0)
     , mValue(pNeighborObject->position() - pObject->position())
+    , mDistance(0.0)
     , mDirection(mValue)
 {
     mDistance = mDirection.length();
@@ -25,8 +25,8 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
 SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const Vector<float>& pDirection)
     : mObject(pObject)
     , mNeighborObject(pNeighborObject)
-    , mDistance(pDistance)
     , mValue(pDirection)
+    , mDistance(pDistance)
     , mDirection(pDirection)
 {
     assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
@@ -36,8 +36,8 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
 SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* pNeighborObject, const Vector<float>& pValue, const Vector<float>& pDirection, float pDistance)
     : mObject(pObject)
     , mNeighborObject(pNeighborObject)
-    , mDistance(pDistance)
     , mValue(pValue)
+    , mDistance(pDistance)
     , mDirection(pDirection)
 {
     assert(mObject != mNeighborObject && "space object and neighbor can't refer to one and the same object");
@@ -47,24 +47,24 @@ SpaceNeighborRelation::SpaceNeighborRelation(SpaceObject* pObject, SpaceObject* 
 SpaceNeighborRelation::SpaceNeighborRelation(unsigned int pDim)
     : mObject(nullptr)
     , mNeighborObject(nullptr)
-    , mDistance(0.0)
     , mValue(pDim)
+    , mDistance(0.0)
     , mDirection(pDim)
 {}
 
 SpaceNeighborRelation::SpaceNeighborRelation()
     : mObject(nullptr)
     , mNeighborObject(nullptr)
-    , mDistance(0.0)
     , mValue(1)
+    , mDistance(0.0)
     , mDirection(1)
 {}
 
 SpaceNeighborRelation::SpaceNeighborRelation(const SpaceNeighborRelation& pRelation)
     : mObject(pRelation.mObject)
     , mNeighborObject(pRelation.mNeighborObject)
-    , mDistance(pRelation.mDistance)
     , mValue(pRelation.mValue)
+    , mDistance(pRelation.mDistance)
     , mDirection(pRelation.mDirection)
 {
     relink();

@@ -83,16 +83,18 @@ public:
 protected:
     // What a search refills and a list reads lies in as few cache lines as the vectors allow:
     // first the registration (a search that takes relations back reads it beside the type), then
-    // the objects and the distance the sorted insertion reads, then the vectors.
+    // the objects, then the vectors. The distance and the registry slot sit in the vectors' tail
+    // padding: a relation of 120 bytes takes a heap block of 128, where 128 bytes would take
+    // 144, and a group's relations, made one after the other, lie that much closer together.
     SpaceObject* mRegisteredWith = nullptr;
     NeighborGroup* mListGroup = nullptr;
     SpaceObject* mObject;
     SpaceObject* mNeighborObject;
+    [[no_unique_address]] zor::math::Vector<float> mValue;
     float mDistance;
+    [[no_unique_address]] zor::math::Vector<float> mDirection;
     // the relation's place in the list of the object it is registered with
     std::uint32_t mIncomingSlot = 0;
-    zor::math::Vector<float> mValue;
-    zor::math::Vector<float> mDirection;
 };
 // every search refills relations through this one: here, so that it is inlined there
 inline void SpaceNeighborRelation::reset(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection, unsigned int pDim)
