@@ -101,18 +101,26 @@ void KDTreeAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
     const bool treeOrder = static_cast<std::size_t>(count) == mTreeProxies.size() && std::equal(mTreeProxies.begin(), mTreeProxies.end(), pObjects.constBegin());
     if (!treeOrder) spatialOrder(pObjects, dim(), mQueryOrder);
     auto listIndex = [&](qsizetype pServed) { return treeOrder ? mTree->listPosition(static_cast<std::size_t>(pServed)) : mQueryOrder[static_cast<std::size_t>(pServed)].second; };
-    // how many queries ahead each record is fetched: the policy, then its group, then its lists
-    const qsizetype ahead[3] = {12, 8, 4};
+    // How many queries ahead each record is fetched: the query's own entry (served out of list
+    // order, so it is as far in memory from the one before as any), the policy, then its group,
+    // then its lists.
+    const qsizetype ahead[4] = {16, 12, 8, 4};
     for (qsizetype k = 0; k < count; ++k)
     {
         if (k + ahead[0] < count)
         {
-            const Query& later = mQueries[listIndex(k + ahead[0])];
+            const char* entry = reinterpret_cast<const char*>(&mQueries[listIndex(k + ahead[0])]);
+            ZOR_PREFETCH(entry);
+            ZOR_PREFETCH(entry + sizeof(Query) - 1);
+        }
+        if (k + ahead[1] < count)
+        {
+            const Query& later = mQueries[listIndex(k + ahead[1])];
             ZOR_PREFETCH(later.mPolicy);
             if (!treeOrder) ZOR_PREFETCH(later.mPosition);
         }
-        if (k + ahead[1] < count) mQueries[listIndex(k + ahead[1])].mPolicy->prefetch(0);
-        if (k + ahead[2] < count) mQueries[listIndex(k + ahead[2])].mPolicy->prefetch(1);
+        if (k + ahead[2] < count) mQueries[listIndex(k + ahead[2])].mPolicy->prefetch(0);
+        if (k + ahead[3] < count) mQueries[listIndex(k + ahead[3])].mPolicy->prefetch(1);
         const Query& query = mQueries[listIndex(k)];
         search(query.mPolicy, query.mObject, treeOrder ? mTree->point(static_cast<std::size_t>(k)) : query.mPosition);
     }
