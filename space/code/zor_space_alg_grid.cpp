@@ -214,7 +214,7 @@ void GridAlg::writeBackFrom(QVector<SpaceProxyObject*>& pVisible, qsizetype pFro
         SpaceProxyObject* proxy = pVisible.at(at);
         entry = matchingEntry(mOffered, entry, proxy);
         fetchOffered(entry + sAhead, true);
-        if (singlePoints) fetchWritten(mOffered, mGridObjects, entry + sAhead / 2);
+        if (singlePoints) fetchWritten(entry + sAhead / 2, true);
         writeBack(proxy);
     }
 }
@@ -242,15 +242,28 @@ std::size_t GridAlg::matchingEntry(const std::vector<Offered>& pEntries, std::si
     return pEntry;
 }
 
-void GridAlg::fetchWritten(const std::vector<Offered>& pEntries, const QVector<SpaceObject*>& pObjects, std::size_t pEntry) const
+void GridAlg::fetchWritten(std::size_t pEntry, bool pWriteBack) const
 {
     // the grid points that the relations of a member a few places ahead write, by the objects
-    // it was offered (alive until its relations are taken down)
-    if (pEntry >= pEntries.size()) return;
-    const std::size_t objectEnd = pEntry + 1 < pEntries.size() ? pEntries[pEntry + 1].mFirstObject : static_cast<std::size_t>(pObjects.size());
-    for (std::size_t o = pEntries[pEntry].mFirstObject; o < objectEnd && o < static_cast<std::size_t>(pObjects.size()); ++o)
+    // it was offered (alive until its relations are taken down): the point each was made at, or
+    // where it is
+    const std::vector<Offered>& entries = pWriteBack ? mOffered : mPrevious;
+    const QVector<SpaceObject*>& objects = pWriteBack ? mGridObjects : mOldObjects;
+    const std::vector<unsigned int>& cells = pWriteBack ? mCells : mOldCells;
+    if (pEntry >= entries.size()) return;
+    const std::size_t objectEnd = pEntry + 1 < entries.size() ? entries[pEntry + 1].mFirstObject : static_cast<std::size_t>(objects.size());
+    const float* values = mGrid->vectorField().values();
+    const std::size_t valueDim = mGrid->valueDim();
+    const std::size_t pointCount = mGrid->vectorField().vectorCount();
+    for (std::size_t o = entries[pEntry].mFirstObject; o < objectEnd && o < cells.size(); ++o)
     {
-        const Vector<float>& position = pObjects.at(static_cast<qsizetype>(o))->position();
+        if (cells[o] < pointCount)
+        {
+            ZOR_PREFETCH(values + cells[o] * valueDim);
+            ZOR_PREFETCH(values + (cells[o] + 1) * valueDim - 1);
+            continue;
+        }
+        const Vector<float>& position = objects.at(static_cast<qsizetype>(o))->position();
         if (finite(position)) fetchPoint(position, false);
     }
 }
@@ -301,6 +314,7 @@ void GridAlg::takeDown(QVector<SpaceProxyObject*>& pObjects, qsizetype pFrom)
     mPostponed.clear();
     mOldObjects.clear();
     mOldRegistries.clear();
+    mOldCells.clear();
     mTaken = mPrevious.size();
 }
 
@@ -380,6 +394,8 @@ bool GridAlg::beginNeighbors()
     mGridObjects.clear();
     mOldRegistries.swap(mRegistries);
     mRegistries.clear();
+    mOldCells.swap(mCells);
+    mCells.clear();
     mTaken = 0;
 
     if (mNeighborMode < GridNeighborCell || mNeighborMode > GridNeighborCentroidAnyDim || usable() == false) return false;
@@ -533,7 +549,7 @@ bool GridAlg::updateMembers(QVector<SpaceProxyObject*>& pMembers, bool pKeepsRel
         {
             SpaceProxyObject* proxy = pMembers.at(at);
             fetchOffered(mTaken + sAhead, false);
-            if (mDeferring && singlePoints) fetchWritten(mPrevious, mOldObjects, mTaken + sAhead / 2);
+            if (mDeferring && singlePoints) fetchWritten(mTaken + sAhead / 2, false);
             const unsigned int role = this->role(proxy, pKeepsRelations);
             if (role & RoleSearched) mSearchedMembers.append(proxy);
             next = at + 1;
@@ -678,6 +694,7 @@ void GridAlg::offer(SpaceProxyObject* pProxy, const Vector<float>& pValue, float
     SpaceObject* object = new SpaceObject(mPoint);
     mGridObjects.append(object);
     mRegistries.push_back(object->neighbors());
+    mCells.push_back(pIndex);
     if (mDeferring) mDeferred.push_back(Deferred{object, nullptr, pIndex});
     pProxy->addNeighbor(object, pValue, mDirection, pDistance);
 }

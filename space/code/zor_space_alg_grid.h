@@ -159,8 +159,9 @@ protected:
     // relations, objects and their positions) or for the neighbour update (its relations to
     // refill and its old objects to delete)
     void fetchOffered(std::size_t pEntry, bool pWriteBack) const;
-    // fetches the grid points that the relations of a member of the last update write
-    void fetchWritten(const std::vector<Offered>& pEntries, const QVector<SpaceObject*>& pObjects, std::size_t pEntry) const;
+    // fetches the grid points that the relations of a member of the last neighbour update write
+    // (pWriteBack: the entries of the write-back, else those of the neighbour update)
+    void fetchWritten(std::size_t pEntry, bool pWriteBack) const;
     // fetches the grid point at or below a position (pAround: and the points of its cell on
     // grids of up to three axes)
     void fetchPoint(const zor::math::Vector<float>& pPosition, bool pAround) const;
@@ -221,9 +222,12 @@ protected:
     std::vector<Offered> mOffered;
     std::vector<SpaceNeighborRelation*> mRelationHints;
     std::vector<const void*> mRegistries;
+    // the grid point each object was made at (none for the centroid and interpolated modes)
+    std::vector<unsigned int> mCells;
     std::vector<Offered> mPrevious;
     std::vector<SpaceNeighborRelation*> mPreviousRelations;
     std::vector<const void*> mOldRegistries;
+    std::vector<unsigned int> mOldCells;
     QVector<SpaceObject*> mOldObjects;
     std::size_t mTaken = 0;
     // old objects that relations outside their member's list point at, deleted once the
