@@ -94,17 +94,17 @@ void KDTreeAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
     // A plain policy touches nothing but its own list, so while every member has one, the order
     // in which they are served is not seen; serving neighbours one after the other keeps the
     // tree and the points in the caches. The members' own records, which lie in list order, are
-    // read once in that order (gatherPlain, and the lists emptied here), and fetched ahead of
-    // their queries otherwise. Where the members searched are the tree's, the tree's own order
-    // of the points serves, with its copies of their positions.
-    for (const Query& query : mQueries) query.mPolicy->removeNeighbors();
+    // read once in that order (gatherPlain), and fetched ahead of their queries otherwise; each
+    // list is emptied right before its query, while it is in the caches. Where the members
+    // searched are the tree's, the tree's own order of the points serves, with its copies of
+    // their positions.
     const bool treeOrder = static_cast<std::size_t>(count) == mTreeProxies.size() && std::equal(mTreeProxies.begin(), mTreeProxies.end(), pObjects.constBegin());
     if (!treeOrder) spatialOrder(pObjects, dim(), mQueryOrder);
     auto listIndex = [&](qsizetype pServed) { return treeOrder ? mTree->listPosition(static_cast<std::size_t>(pServed)) : mQueryOrder[static_cast<std::size_t>(pServed)].second; };
     // How many queries ahead each record is fetched: the query's own entry (served out of list
-    // order, so it is as far in memory from the one before as any), the policy, then its group,
-    // then its lists.
-    const qsizetype ahead[4] = {16, 12, 8, 4};
+    // order, so it is as far in memory from the one before as any), the policy, then the stages
+    // of its group, lists and relations.
+    const qsizetype ahead[5] = {16, 12, 8, 5, 2};
     for (qsizetype k = 0; k < count; ++k)
     {
         if (k + ahead[0] < count)
@@ -119,9 +119,12 @@ void KDTreeAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
             ZOR_PREFETCH(later.mPolicy);
             if (!treeOrder) ZOR_PREFETCH(later.mPosition);
         }
-        if (k + ahead[2] < count) mQueries[listIndex(k + ahead[2])].mPolicy->prefetch(0);
-        if (k + ahead[3] < count) mQueries[listIndex(k + ahead[3])].mPolicy->prefetch(1);
+        for (int stage = 0; stage < 3; ++stage)
+        {
+            if (k + ahead[2 + stage] < count) mQueries[listIndex(k + ahead[2 + stage])].mPolicy->prefetch(stage);
+        }
         const Query& query = mQueries[listIndex(k)];
+        query.mPolicy->removeNeighbors();
         search(query.mPolicy, query.mObject, treeOrder ? mTree->point(static_cast<std::size_t>(k)) : query.mPosition);
     }
 }

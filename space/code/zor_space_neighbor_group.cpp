@@ -132,9 +132,18 @@ void NeighborGroupAlg::prefetch(int pStage) const
         ZOR_PREFETCH(mSpareRelations.constData() + (mSpareRelations.isEmpty() ? 0 : mSpareRelations.size() - 1));
         return;
     }
-    ZOR_PREFETCH_WRITE(mNeighborGroup->mNeighborRelations.constData());
+    // emptied, the list hands its relations to the spare ones, and a refill takes the last first
+    const QVector<SpaceNeighborRelation*>& relations = mNeighborGroup->mNeighborRelations;
+    const qsizetype wanted = mMaxNeighborCount < 0 ? 8 : mMaxNeighborCount;
+    const qsizetype fromList = std::min<qsizetype>(relations.size(), wanted);
+    if (pStage == 2)
+    {
+        for (qsizetype k = relations.size() - fromList; k < relations.size(); ++k) ZOR_PREFETCH_WRITE(relations.constData()[k]);
+        return;
+    }
+    ZOR_PREFETCH_WRITE(relations.constData());
     const qsizetype spareCount = mSpareRelations.size();
-    const qsizetype needed = std::min<qsizetype>(spareCount, mMaxNeighborCount < 0 ? 8 : mMaxNeighborCount);
+    const qsizetype needed = std::min<qsizetype>(spareCount, wanted - fromList);
     for (qsizetype k = spareCount - needed; k < spareCount; ++k) ZOR_PREFETCH_WRITE(mSpareRelations.constData()[k]);
 }
 

@@ -75,8 +75,10 @@ public:
     bool take(SpaceObject* pObject, SpaceObject* pNeighborObject, float pDistance, const float* pDirection);
 
     // Fetches ahead what take() will read and write, for a search that knows which policy comes
-    // next: stage 0 the group and the spare list (reads only the policy), stage 1 the list's
-    // contents and the spare relations to be refilled (reads what stage 0 fetched).
+    // next and empties the list before it refills it: stage 0 the group and the spare list
+    // (reads only the policy), stage 1 the list's contents and the spare relations the refill
+    // takes after the list's own (reads what stage 0 fetched), stage 2 the list's relations,
+    // which the refill takes first (reads what stage 1 fetched).
     void prefetch(int pStage) const;
 
     // The scratch of a running choice (see beginChoice). A search owns one and lends it to each
