@@ -19,6 +19,18 @@ bool NeighborGroupAlg::sReplaceNeighborMode = false;
 
 const QString NeighborGroup::sClassName = "NeighborGroup";
 
+namespace
+{
+// Every cache line of a relation to be refilled, wherever it starts: the refill reads the
+// vectors' dimensions, which may lie in any of them.
+void prefetchRelation(const SpaceNeighborRelation* pRelation)
+{
+    const char* relation = reinterpret_cast<const char*>(pRelation);
+    for (std::size_t offset = 0; offset < sizeof(SpaceNeighborRelation); offset += 64) ZOR_PREFETCH_WRITE(relation + offset);
+    ZOR_PREFETCH_WRITE(relation + sizeof(SpaceNeighborRelation) - 1);
+}
+}
+
 NeighborGroupAlg::NeighborGroupAlg(float pNeighborRadius, int pMaxNeighborCount, bool pReplaceNeighborMode)
     : mNeighborRadius(pNeighborRadius)
     , mMaxNeighborCount(pMaxNeighborCount)
@@ -138,13 +150,13 @@ void NeighborGroupAlg::prefetch(int pStage) const
     const qsizetype fromList = std::min<qsizetype>(relations.size(), wanted);
     if (pStage == 2)
     {
-        for (qsizetype k = relations.size() - fromList; k < relations.size(); ++k) ZOR_PREFETCH_WRITE(relations.constData()[k]);
+        for (qsizetype k = relations.size() - fromList; k < relations.size(); ++k) prefetchRelation(relations.constData()[k]);
         return;
     }
     ZOR_PREFETCH_WRITE(relations.constData());
     const qsizetype spareCount = mSpareRelations.size();
     const qsizetype needed = std::min<qsizetype>(spareCount, wanted - fromList);
-    for (qsizetype k = spareCount - needed; k < spareCount; ++k) ZOR_PREFETCH_WRITE(mSpareRelations.constData()[k]);
+    for (qsizetype k = spareCount - needed; k < spareCount; ++k) prefetchRelation(mSpareRelations.constData()[k]);
 }
 
 bool NeighborGroupAlg::beginChoice(Choice& pChoice)
@@ -158,13 +170,7 @@ bool NeighborGroupAlg::beginChoice(Choice& pChoice)
     // behind the search.
     const qsizetype spareCount = mSpareRelations.size();
     const qsizetype needed = std::min<qsizetype>(spareCount, mMaxNeighborCount);
-    for (qsizetype k = spareCount - needed; k < spareCount; ++k)
-    {
-        // every cache line the relation spans, wherever it starts
-        const char* relation = reinterpret_cast<const char*>(mSpareRelations.constData()[k]);
-        for (std::size_t offset = 0; offset < sizeof(SpaceNeighborRelation); offset += 64) ZOR_PREFETCH_WRITE(relation + offset);
-        ZOR_PREFETCH_WRITE(relation + sizeof(SpaceNeighborRelation) - 1);
-    }
+    for (qsizetype k = spareCount - needed; k < spareCount; ++k) prefetchRelation(mSpareRelations.constData()[k]);
     return true;
 }
 

@@ -358,7 +358,58 @@ void NTreeVisitor::calcNeighbors(NTreeNode* pNode, QVector<SpaceProxyObject*>& p
         const float* position = list.mItems[k]->position().values();
         std::copy(position, position + mDim, list.mPositions.begin() + std::size_t(k) * mDim);
     }
-    forDim([&](auto pDim) { searchList<pDim()>(pNode, list.mItems.data(), list.mPositions.data(), count, 1); });
+    mServes.clear();
+    mServePositions.clear();
+    forDim([&](auto pDim) {
+        searchList<pDim()>(pNode, list.mItems.data(), list.mPositions.data(), count, 1);
+        serve<pDim()>();
+    });
+}
+
+template <unsigned int D>
+void NTreeVisitor::serve()
+{
+    const unsigned int dim = D != 0 ? D : mDim;
+    float* boxMin = mBoxMinPos.values();
+    float* boxMax = mBoxMaxPos.values();
+    const std::size_t count = mServes.size();
+    const Serve* serves = mServes.data();
+    // how many searches ahead each record is fetched: the proxy, its group, its policy, then the
+    // stages of the policy's own records (see NeighborGroupAlg::prefetch)
+    const std::size_t ahead[6] = {16, 13, 10, 8, 5, 2};
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        if (k + ahead[0] < count) ZOR_PREFETCH(serves[k + ahead[0]].mObject);
+        if (k + ahead[1] < count) ZOR_PREFETCH(serves[k + ahead[1]].mObject->neighborGroup());
+        if (k + ahead[2] < count) ZOR_PREFETCH(serves[k + ahead[2]].mObject->neighborGroup()->neighborGroupAlg());
+        for (int stage = 0; stage < 3; ++stage)
+        {
+            if (k + ahead[3 + stage] >= count) continue;
+            const NeighborGroupAlg* policy = serves[k + ahead[3 + stage]].mObject->neighborGroup()->neighborGroupAlg();
+            if (policy != nullptr) policy->prefetch(stage);
+        }
+        SpaceProxyObject* object = serves[k].mObject;
+        const float* position = mServePositions.data() + k * dim;
+        const float radius = object->neighborRadius();
+        if (radius >= 0.0f)
+        {
+            for (unsigned int d = 0; d < dim; ++d)
+            {
+                boxMin[d] = position[d] - radius;
+                boxMax[d] = position[d] + radius;
+            }
+        }
+        else
+        {
+            for (unsigned int d = 0; d < dim; ++d)
+            {
+                boxMin[d] = -FLT_MAX;
+                boxMax[d] = FLT_MAX;
+            }
+        }
+        object->removeNeighbors();
+        search<D>(serves[k].mLeaf, object, position);
+    }
 }
 
 template <unsigned int D>
@@ -377,35 +428,8 @@ void NTreeVisitor::searchList(NTreeNode* pNode, SpaceProxyObject* const* pObject
     const unsigned int dim = D != 0 ? D : mDim;
     if (pNode->isLeaf())
     {
-        float* boxMin = mBoxMinPos.values();
-        float* boxMax = mBoxMaxPos.values();
-        for (unsigned int k = 0; k < pCount; ++k)
-        {
-            // the members' records lie scattered in memory: fetch the next ones ahead
-            if (k + 2 < pCount) ZOR_PREFETCH(pObjects[k + 2]);
-            if (k + 1 < pCount) ZOR_PREFETCH(pObjects[k + 1]->neighborGroup());
-            SpaceProxyObject* object = pObjects[k];
-            const float radius = object->neighborRadius();
-            if (radius >= 0.0f)
-            {
-                const float* position = pPositions + std::size_t(k) * dim;
-                for (unsigned int d = 0; d < dim; ++d)
-                {
-                    boxMin[d] = position[d] - radius;
-                    boxMax[d] = position[d] + radius;
-                }
-            }
-            else
-            {
-                for (unsigned int d = 0; d < dim; ++d)
-                {
-                    boxMin[d] = -FLT_MAX;
-                    boxMax[d] = FLT_MAX;
-                }
-            }
-            object->removeNeighbors();
-            search<D>(pNode, object, pPositions + std::size_t(k) * dim);
-        }
+        for (unsigned int k = 0; k < pCount; ++k) mServes.push_back(Serve{pNode, pObjects[k]});
+        mServePositions.insert(mServePositions.end(), pPositions, pPositions + std::size_t(pCount) * dim);
         return;
     }
 

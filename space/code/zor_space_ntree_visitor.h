@@ -93,8 +93,13 @@ protected:
     void distributeIn(NTreeNode* pNode, bool pVisibleOnly);
     template <unsigned int D>
     void appendPosition(std::vector<float>& pPositions, const float* pPosition) const;
+    // lists each proxy of the list below a node with the leaf its search starts from, in the
+    // order they are served (mServes)
     template <unsigned int D>
     void searchList(NTreeNode* pNode, SpaceProxyObject* const* pObjects, const float* pPositions, unsigned int pCount, unsigned int pDepth);
+    // the searches of every listed proxy, in order
+    template <unsigned int D>
+    void serve();
     // a search from a node for a proxy at a position (a copy of its own)
     template <unsigned int D>
     void search(NTreeNode* pNode, SpaceProxyObject* pObject, const float* pPosition);
@@ -181,6 +186,17 @@ protected:
 
     // the position of the proxy whose search runs
     const float* mOwnPosition = nullptr;
+
+    // The proxies of calcNeighbors in the order they are served, with the leaf each search
+    // starts from and a copy of the position; their records lie scattered in memory, and one
+    // list of them lets each be fetched a few searches ahead, across leaves.
+    struct Serve
+    {
+        NTreeNode* mLeaf;
+        SpaceProxyObject* mObject;
+    };
+    std::vector<Serve> mServes;
+    std::vector<float> mServePositions;
 
     // the squared distances of a leaf's candidates and the indices of those the screen passes
     std::vector<float> mSquared;
