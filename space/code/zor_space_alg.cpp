@@ -105,7 +105,7 @@ PermanentNeighborsAlg::~PermanentNeighborsAlg()
 void PermanentNeighborsAlg::updateNeighbors(QVector<SpaceProxyObject*>& pObjects)
 {
     // each relation is measured in place, so nothing is allocated
-    const unsigned int dim = this->dim();
+    [[maybe_unused]] const unsigned int dim = this->dim();
     for (SpaceProxyObject* proxy : pObjects)
     {
         if (proxy->canHaveNeighbors() == false) continue;
