@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "zor_math_exception.h"
 #include "zor_space.h"
@@ -152,6 +153,22 @@ void GridAlg::fetchOffered(std::size_t pEntry, bool pWriteBack) const
     }
 }
 
+void GridAlg::fetchMember(std::size_t pEntry) const
+{
+    if (pEntry >= mPrevious.size()) return;
+    const Offered& entry = mPrevious[pEntry];
+    // the position, the visibility and the relation list, the count limit
+    const char* object = reinterpret_cast<const char*>(entry.mObject);
+    const char* group = reinterpret_cast<const char*>(entry.mGroup);
+    const char* policy = reinterpret_cast<const char*>(entry.mPolicy);
+    ZOR_PREFETCH(object);
+    ZOR_PREFETCH(object + 47);
+    ZOR_PREFETCH(group);
+    ZOR_PREFETCH(group + 63);
+    ZOR_PREFETCH(policy);
+    ZOR_PREFETCH(policy + 31);
+}
+
 bool GridAlg::writesBack() const
 {
     const bool writes = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateAddCells || mUpdateMode == GridUpdateSetDistributed || mUpdateMode == GridUpdateAddDistributed;
@@ -174,7 +191,7 @@ void GridAlg::writeBack(SpaceProxyObject* pProxy)
 {
     if (pProxy->canHaveNeighbors() == false || finite(pProxy->position()) == false) return;
     zor::math::VectorField<float>& field = mGrid->vectorField();
-    for (SpaceNeighborRelation* relation : pProxy->neighborGroup()->neighborRelations())
+    for (SpaceNeighborRelation* relation : std::as_const(pProxy->neighborGroup()->neighborRelations()))
     {
         const SpaceObject* neighbor = relation->neighbor();
         if (neighbor == nullptr) continue;
@@ -548,6 +565,10 @@ bool GridAlg::updateMembers(QVector<SpaceProxyObject*>& pMembers, bool pKeepsRel
         for (qsizetype at = 0; at < pMembers.size(); ++at)
         {
             SpaceProxyObject* proxy = pMembers.at(at);
+            // the member's own blocks, which its role is read from, further ahead than the rest
+            const qsizetype farAhead = at + static_cast<qsizetype>(2 * sFarAhead);
+            if (farAhead < pMembers.size()) ZOR_PREFETCH(pMembers.at(farAhead));
+            fetchMember(mTaken + sFarAhead);
             fetchOffered(mTaken + sAhead, false);
             if (mDeferring && singlePoints) fetchWritten(mTaken + sAhead / 2, false);
             const unsigned int role = this->role(proxy, pKeepsRelations);

@@ -157,8 +157,12 @@ protected:
     static std::size_t matchingEntry(const std::vector<Offered>& pEntries, std::size_t pEntry, const SpaceProxyObject* pProxy);
     // fetches what a member of the last neighbour update will need: for the write-back (its
     // relations, objects and their positions) or for the neighbour update (its relations to
-    // refill and its old objects to delete)
-    void fetchOffered(std::size_t pEntry, bool pWriteBack) const;
+    // refill and its old objects to delete). Inline, as the other fetches that only read: a
+    // call to a function that has no effect but fetches may be dropped by the compiler.
+    __attribute__((always_inline)) inline void fetchOffered(std::size_t pEntry, bool pWriteBack) const;
+    // fetches the first blocks that a member of the last neighbour update is read from: its
+    // object, group and policy (the first walk over the members meets them)
+    __attribute__((always_inline)) inline void fetchMember(std::size_t pEntry) const;
     // fetches the grid points that the relations of a member of the last neighbour update write
     // (pWriteBack: the entries of the write-back, else those of the neighbour update)
     void fetchWritten(std::size_t pEntry, bool pWriteBack) const;
@@ -207,6 +211,8 @@ protected:
     static constexpr unsigned long long sFetchedCells = 1024;
     // how many members ahead their data are fetched
     static constexpr std::size_t sAhead = 2;
+    // how many members ahead their first blocks are fetched (their proxies twice as far)
+    static constexpr std::size_t sFarAhead = 5;
     // the grid point of a deferred interpolated value
     static constexpr unsigned int sInterpolated = ~0u;
 
