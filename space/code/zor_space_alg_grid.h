@@ -157,18 +157,18 @@ protected:
     static std::size_t matchingEntry(const std::vector<Offered>& pEntries, std::size_t pEntry, const SpaceProxyObject* pProxy);
     // fetches what a member of the last neighbour update will need: for the write-back (its
     // relations, objects and their positions) or for the neighbour update (its relations to
-    // refill and its old objects to delete). Inline, as the other fetches that only read: a
-    // call to a function that has no effect but fetches may be dropped by the compiler.
+    // refill and its old objects to delete). This and the other fetches that only read are
+    // inline: a call to a function that has no effect but fetches may be dropped by the compiler.
     __attribute__((always_inline)) inline void fetchOffered(std::size_t pEntry, bool pWriteBack) const;
     // fetches the first blocks that a member of the last neighbour update is read from: its
     // object, group and policy (the first walk over the members meets them)
     __attribute__((always_inline)) inline void fetchMember(std::size_t pEntry) const;
     // fetches the grid points that the relations of a member of the last neighbour update write
     // (pWriteBack: the entries of the write-back, else those of the neighbour update)
-    void fetchWritten(std::size_t pEntry, bool pWriteBack) const;
+    __attribute__((always_inline)) inline void fetchWritten(std::size_t pEntry, bool pWriteBack) const;
     // fetches the grid point at or below a position (pAround: and the points of its cell on
     // grids of up to three axes)
-    void fetchPoint(const zor::math::Vector<float>& pPosition, bool pAround) const;
+    __attribute__((always_inline)) inline void fetchPoint(const zor::math::Vector<float>& pPosition, bool pAround) const;
     // takes the relations of a listed member out and, when it comes in the order of the last
     // update, deletes its old objects
     void takeDownMember(SpaceProxyObject* pProxy);

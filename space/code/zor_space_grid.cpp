@@ -336,32 +336,6 @@ inline void SpaceGrid::gridCoordinate(const float* pPosition, float* pCoordinate
     }
 }
 
-void SpaceGrid::position2index(const Vector<float>& pPosition, unsigned int& pIndex) const
-{
-    checkArgument(pPosition);
-    const float* position = pPosition.values();
-    const float* minPos = mMinPos.values();
-    const float* maxPos = mMaxPos.values();
-    const float* scale = mIndexScale.values();
-    const unsigned int* count = mVectorField.size().values();
-    unsigned int index = 0;
-    unsigned int stride = 1;
-    for (unsigned int d = 0; d < mGridDim; ++d)
-    {
-        const float p = position[d];
-        unsigned int component = 0;
-        if (p >= maxPos[d])
-            component = count[d] - 1u;
-        else if (p > minPos[d])
-            component = zor::math::detail::convertElement<unsigned int>(scale[d] * (p - minPos[d]));
-        if (count[d] != 0 && component >= count[d])
-            component = count[d] - 1u;
-        index += component * stride;
-        stride *= count[d];
-    }
-    pIndex = index;
-}
-
 Vector<unsigned int> SpaceGrid::position2index(const Vector<float>& pPosition) const
 {
     Vector<unsigned int> index(mGridDim);

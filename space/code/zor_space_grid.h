@@ -174,6 +174,9 @@ private:
     static bool addToPoint(SpaceGrid& pGrid, const float* pPosition, const float* pValue);
     template <unsigned int D, unsigned int V>
     static bool spreadAt(SpaceGrid& pGrid, const float* pPosition, const float* pValue);
+    // a cell index from a scaled offset above 0, saturated as a conversion of the vectors:
+    // NaN and below 1 to 0, at or past 2^32 to the largest index
+    static unsigned int saturatedCell(float pScaled);
     // the clamped grid coordinates of D axes; false where one is NaN
     template <unsigned int D, bool Inclusive>
     bool clampedCoordinate(const float* pPosition, float* pCoordinate) const;
@@ -195,6 +198,40 @@ private:
     WriteForm mCellAdd;
     WriteForm mSpreadAdd;
 };
+
+inline unsigned int SpaceGrid::saturatedCell(float pScaled)
+{
+    if (!(pScaled >= 1.0f))
+        return 0u;
+    if (pScaled >= 4294967296.0f)
+        return ~0u;
+    return static_cast<unsigned int>(pScaled);
+}
+
+// Inline, so that a loop over positions computes its indices in place.
+inline void SpaceGrid::position2index(const zor::math::Vector<float>& pPosition, unsigned int& pIndex) const
+{
+    // the first missing component, through the checked access, raises its usual error
+    if (pPosition.dim() < mGridDim)
+        (void)pPosition[pPosition.dim()];
+    const float* position = pPosition.values();
+    const Axis* axes = mAxes.data();
+    unsigned int index = 0;
+    for (unsigned int d = 0; d < mGridDim; ++d)
+    {
+        const Axis& axis = axes[d];
+        const float p = position[d];
+        unsigned int component = 0;
+        if (p >= axis.mMax)
+            component = axis.mCount - 1u;
+        else if (p > axis.mMin)
+            component = saturatedCell(axis.mScale * (p - axis.mMin));
+        if (axis.mCount != 0 && component >= axis.mCount)
+            component = axis.mCount - 1u;
+        index += component * axis.mStride;
+    }
+    pIndex = index;
+}
 
 // Inline, so that a loop over positions makes one call per position, into the grid's form.
 inline void SpaceGrid::value(const zor::math::Vector<float>& pPosition, zor::math::Vector<float>& pResult) const

@@ -690,6 +690,36 @@ TEST(SpaceGridTest, SetValuesFromAFieldOfAnotherShapePrintsAndChangesNothing)
     }
 }
 
+// The linear index where a cast of the scaled offset would go wrong: a box so thin that the
+// scale overflows to infinity, an axis without points (negative scale, its last point wraps),
+// an empty box (infinite scale) and a box crossing zero.
+TEST(SpaceGridTest, LinearIndexOnDegenerateAxes)
+{
+    struct Case
+    {
+        const char* name;
+        SpaceGrid grid;
+        FVec position;
+        unsigned int linear;
+    };
+    const std::vector<Case> cases = {
+        {"overflowing scale, inside", SpaceGrid(1, uvec({3, 2}), vec({0.0f, 0.0f}), vec({1.0e-40f, 1.0f})), vec({5.0e-41f, 1.0f}), 5u},
+        {"overflowing scale, on the lower corner", SpaceGrid(1, uvec({3, 2}), vec({0.0f, 0.0f}), vec({1.0e-40f, 1.0f})), vec({0.0f, 0.5f}), 0u},
+        {"axis without points, inside", SpaceGrid(1, uvec({0, 3}), vec({0.0f, 0.0f}), vec({1.0f, 2.0f})), vec({0.5f, 1.0f}), 0u},
+        {"axis without points, on its upper corner", SpaceGrid(1, uvec({0, 3}), vec({0.0f, 0.0f}), vec({1.0f, 2.0f})), vec({1.0f, 1.0f}), 4294967295u},
+        {"empty box", SpaceGrid(1, uvec({4}), vec({2.0f}), vec({2.0f})), vec({2.0f}), 3u},
+        {"box across zero, just above the lower corner", SpaceGrid(1, uvec({5}), vec({-2.0f}), vec({2.0f})), vec({-1.9f}), 0u},
+        {"box across zero, past the middle", SpaceGrid(1, uvec({5}), vec({-2.0f}), vec({2.0f})), vec({0.5f}), 2u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unsigned int linear = 99;
+        c.grid.position2index(c.position, linear);
+        EXPECT_EQ(linear, c.linear);
+    }
+}
+
 TEST(SpaceGridTest, CornersMoveAndTheIndexScaleFollows)
 {
     SpaceGrid grid = lineGrid();
