@@ -300,18 +300,21 @@ void GridAlg::fetchPoint(const Vector<float>& pPosition, bool pAround) const
         ZOR_PREFETCH(values + (static_cast<std::size_t>(index) + 1) * valueDim - 1);
         return;
     }
-    // the cell's points, lower and upper side of every axis: pairs of neighbours on axis 0
-    const unsigned int* count = mGrid->subdivisionCount().values();
+    // the cell's points, lower and upper side of every axis: pairs of neighbours on axis 0; on
+    // the upper face of an axis a pair of the next row is fetched for nothing, and none past the
+    // grid
+    const std::size_t last = field.vectorCount() - 1u;
     const unsigned int corners = 1u << (gridDim - 1);
     for (unsigned int corner = 0; corner < corners; ++corner)
     {
-        unsigned int at = index;
+        std::size_t at = index;
         for (unsigned int d = 1; d < gridDim; ++d)
         {
-            if (((corner >> (d - 1)) & 1u) && (index / mStride[d]) % count[d] + 1 < count[d]) at += mStride[d];
+            if ((corner >> (d - 1)) & 1u) at += mStride[d];
         }
-        const std::size_t upper = (at % count[0]) + 1 < count[0] ? at + 1u : at;
-        ZOR_PREFETCH(values + static_cast<std::size_t>(at) * valueDim);
+        at = std::min(at, last);
+        const std::size_t upper = std::min(at + 1u, last);
+        ZOR_PREFETCH(values + at * valueDim);
         ZOR_PREFETCH(values + (upper + 1) * valueDim - 1);
     }
 }
@@ -615,11 +618,20 @@ void GridAlg::fillDeferred()
     float* value = mValue.values();
     for (std::size_t k = 0; k < mDeferred.size(); ++k)
     {
+        // an interpolated value is read around its object's position: the object first, then
+        // the points of its cell
+        if (k + 8 < mDeferred.size() && mDeferred[k + 8].mIndex == sInterpolated)
+        {
+            const char* object = reinterpret_cast<const char*>(mDeferred[k + 8].mObject);
+            ZOR_PREFETCH(object);
+            ZOR_PREFETCH(object + 47);
+        }
         if (k + 4 < mDeferred.size())
         {
             const Deferred& ahead = mDeferred[k + 4];
             ZOR_PREFETCH_WRITE(reinterpret_cast<const char*>(ahead.mRelation) + 64);
             if (ahead.mIndex != sInterpolated) ZOR_PREFETCH(values + ahead.mIndex * valueDim);
+            else if (finite(ahead.mObject->position())) fetchPoint(ahead.mObject->position(), true);
         }
         const Deferred& deferred = mDeferred[k];
         if (deferred.mIndex == sInterpolated)
