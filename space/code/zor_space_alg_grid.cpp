@@ -629,7 +629,10 @@ void GridAlg::fillDeferred()
         if (k + 4 < mDeferred.size())
         {
             const Deferred& ahead = mDeferred[k + 4];
-            ZOR_PREFETCH_WRITE(reinterpret_cast<const char*>(ahead.mRelation) + 64);
+            // the value that is written, wherever it lies in the relation
+            const char* target = reinterpret_cast<const char*>(&ahead.mRelation->value());
+            ZOR_PREFETCH_WRITE(target);
+            ZOR_PREFETCH_WRITE(target + sizeof(Vector<float>) - 1);
             if (ahead.mIndex != sInterpolated) ZOR_PREFETCH(values + ahead.mIndex * valueDim);
             else if (finite(ahead.mObject->position())) fetchPoint(ahead.mObject->position(), true);
         }
