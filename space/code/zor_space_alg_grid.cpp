@@ -9,6 +9,7 @@
 #include "zor_math_exception.h"
 #include "zor_space.h"
 #include "zor_space_neighbor_group.h"
+#include "zor_space_neighbors.h"
 #include "zor_space_object.h"
 #include "zor_space_prefetch.h"
 #include "zor_space_proxy_object.h"
@@ -149,7 +150,12 @@ void GridAlg::fetchOffered(std::size_t pEntry, bool pWriteBack) const
         ZOR_PREFETCH(object);
         ZOR_PREFETCH(object + 63);
         // deleted next, registry and all
-        if (pWriteBack == false && o < registries.size()) ZOR_PREFETCH(registries[o]);
+        if (pWriteBack == false && o < registries.size())
+        {
+            const char* registry = static_cast<const char*>(registries[o]);
+            ZOR_PREFETCH(registry);
+            ZOR_PREFETCH(registry + sizeof(Neighbors) - 1);
+        }
     }
 }
 
@@ -731,7 +737,14 @@ void GridAlg::offer(SpaceProxyObject* pProxy, const Vector<float>& pValue, float
     mGridObjects.append(object);
     mRegistries.push_back(object->neighbors());
     mCells.push_back(pIndex);
-    if (mDeferring) mDeferred.push_back(Deferred{object, nullptr, pIndex});
+    if (mDeferring)
+    {
+        // filled in place: an entry built aside and copied in stalls on reading back its stores
+        mDeferred.emplace_back();
+        mDeferred.back().mObject = object;
+        mDeferred.back().mRelation = nullptr;
+        mDeferred.back().mIndex = pIndex;
+    }
     pProxy->addNeighbor(object, pValue, mDirection, pDistance);
 }
 
