@@ -737,14 +737,7 @@ void GridAlg::offer(SpaceProxyObject* pProxy, const Vector<float>& pValue, float
     mGridObjects.append(object);
     mRegistries.push_back(object->neighbors());
     mCells.push_back(pIndex);
-    if (mDeferring)
-    {
-        // filled in place: an entry built aside and copied in stalls on reading back its stores
-        mDeferred.emplace_back();
-        mDeferred.back().mObject = object;
-        mDeferred.back().mRelation = nullptr;
-        mDeferred.back().mIndex = pIndex;
-    }
+    if (mDeferring) mDeferred.push_back(Deferred{object, nullptr, pIndex});
     pProxy->addNeighbor(object, pValue, mDirection, pDistance);
 }
 
