@@ -31,13 +31,28 @@ bool finite(const Vector<float>& pPosition)
     return true;
 }
 
-// a whole number of cells as an index on an axis of pCount cells, clamped to the last cell; a
-// value that is no number stands for cell 0
-unsigned int clampedCell(double pCell, unsigned int pCount)
+// the cells below and above a cell coordinate (floor and ceiling) on an axis of pCount cells,
+// clamped to 0 and to the last cell; a coordinate that is no number stands for cell 0
+void clampedCells(float pCell, unsigned int pCount, unsigned int& pLow, unsigned int& pHigh)
 {
-    if (!(pCell >= 0.0)) return 0;
-    if (pCell >= static_cast<double>(pCount - 1u)) return pCount - 1u;
-    return static_cast<unsigned int>(pCell);
+    const double cell = static_cast<double>(pCell);
+    const double last = static_cast<double>(pCount - 1u);
+    if (!(cell > 0.0))
+    {
+        // a ceiling in (-1, 0] is -0 or 0, which clamps to cell 0 as well
+        pLow = 0;
+        pHigh = 0;
+        return;
+    }
+    if (cell >= last)
+    {
+        pLow = pCount - 1u;
+        pHigh = pCount - 1u;
+        return;
+    }
+    // below the last cell, a whole number: the floor is the cut, the ceiling at most the last cell
+    pLow = static_cast<unsigned int>(cell);
+    pHigh = static_cast<double>(pLow) < cell ? pLow + 1u : pLow;
 }
 
 }
@@ -773,8 +788,7 @@ void GridAlg::cornerCells(const float* pPosition)
     for (unsigned int d = 0; d < mGrid->gridDim(); ++d)
     {
         const float g = (pPosition[d] - boxMin[d]) * mScale[d];
-        mLow[d] = clampedCell(std::floor(static_cast<double>(g)), count[d]);
-        mHigh[d] = clampedCell(std::ceil(static_cast<double>(g)), count[d]);
+        clampedCells(g, count[d], mLow[d], mHigh[d]);
     }
 }
 
