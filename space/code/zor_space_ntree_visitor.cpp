@@ -374,21 +374,32 @@ void NTreeVisitor::serve()
     float* boxMax = mBoxMaxPos.values();
     const std::size_t count = mServes.size();
     const Serve* serves = mServes.data();
-    // how many searches ahead each record is fetched: the proxy, its group, its policy, then the
-    // stages of the policy's own records (see NeighborGroupAlg::prefetch)
+    // How many searches ahead each record is fetched: the proxy, its group, its policy, then the
+    // stages of the policy's own records (see NeighborGroupAlg::prefetch). That pays where the
+    // relations are written as candidates come; a replacing list's choice fetches its relations
+    // as it begins, and its longer search runs best with only the next proxies and groups fetched.
     const std::size_t ahead[6] = {16, 13, 10, 8, 5, 2};
     for (std::size_t k = 0; k < count; ++k)
     {
-        if (k + ahead[0] < count) ZOR_PREFETCH(serves[k + ahead[0]].mObject);
-        if (k + ahead[1] < count) ZOR_PREFETCH(serves[k + ahead[1]].mObject->neighborGroup());
-        if (k + ahead[2] < count) ZOR_PREFETCH(serves[k + ahead[2]].mObject->neighborGroup()->neighborGroupAlg());
-        for (int stage = 0; stage < 3; ++stage)
-        {
-            if (k + ahead[3 + stage] >= count) continue;
-            const NeighborGroupAlg* policy = serves[k + ahead[3 + stage]].mObject->neighborGroup()->neighborGroupAlg();
-            if (policy != nullptr) policy->prefetch(stage);
-        }
         SpaceProxyObject* object = serves[k].mObject;
+        const NeighborGroupAlg* own = object->neighborGroup()->neighborGroupAlg();
+        if (own != nullptr && own->replaceNeighborMode())
+        {
+            if (k + 2 < count) ZOR_PREFETCH(serves[k + 2].mObject);
+            if (k + 1 < count) ZOR_PREFETCH(serves[k + 1].mObject->neighborGroup());
+        }
+        else
+        {
+            if (k + ahead[0] < count) ZOR_PREFETCH(serves[k + ahead[0]].mObject);
+            if (k + ahead[1] < count) ZOR_PREFETCH(serves[k + ahead[1]].mObject->neighborGroup());
+            if (k + ahead[2] < count) ZOR_PREFETCH(serves[k + ahead[2]].mObject->neighborGroup()->neighborGroupAlg());
+            for (int stage = 0; stage < 3; ++stage)
+            {
+                if (k + ahead[3 + stage] >= count) continue;
+                const NeighborGroupAlg* policy = serves[k + ahead[3 + stage]].mObject->neighborGroup()->neighborGroupAlg();
+                if (policy != nullptr) policy->prefetch(stage);
+            }
+        }
         const float* position = mServePositions.data() + k * dim;
         const float radius = object->neighborRadius();
         if (radius >= 0.0f)
