@@ -378,12 +378,15 @@ void NTreeVisitor::serve()
     // stages of the policy's own records (see NeighborGroupAlg::prefetch). That pays where the
     // relations are written as candidates come; a replacing list's choice fetches its relations
     // as it begins, and its longer search runs best with only the next proxies and groups fetched.
+    // A few thousand members' records stay in the caches from one update to the next; there the
+    // deep fetches cost more than they save.
     const std::size_t ahead[6] = {16, 13, 10, 8, 5, 2};
+    const bool deep = count > 2048;
     for (std::size_t k = 0; k < count; ++k)
     {
         SpaceProxyObject* object = serves[k].mObject;
         const NeighborGroupAlg* own = object->neighborGroup()->neighborGroupAlg();
-        if (own != nullptr && own->replaceNeighborMode())
+        if (!deep || (own != nullptr && own->replaceNeighborMode()))
         {
             if (k + 2 < count) ZOR_PREFETCH(serves[k + 2].mObject);
             if (k + 1 < count) ZOR_PREFETCH(serves[k + 1].mObject->neighborGroup());
