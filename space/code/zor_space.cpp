@@ -1,7 +1,5 @@
 #include "zor_space.h"
 
-#include <cmath>
-
 #include "zor_space_alg.h"
 #include "zor_space_neighbor_group.h"
 #include "zor_space_object.h"
@@ -197,16 +195,6 @@ void Space::indexRelations()
     mRelationsIndexed = true;
 }
 
-namespace
-{
-bool finite(const float* pPosition, unsigned int pDim)
-{
-    bool finite = true;
-    for (unsigned int d = 0; d < pDim; ++d) finite = finite && std::isfinite(pPosition[d]);
-    return finite;
-}
-}
-
 void Space::updateObjects()
 {
     compactMembers();
@@ -218,11 +206,6 @@ void Space::updateObjects()
     const unsigned int dim = minPos.dim();
 
     const bool keepsRelations = this->keepsRelations();
-    auto outOfSearch = [&](SpaceProxyObject* pProxy) {
-        if (finite(pProxy->position().values(), dim)) return false;
-        if (!keepsRelations) pProxy->removeNeighbors();
-        return true;
-    };
 
     if (mSpaceAlg->fixedSize())
     {
@@ -243,7 +226,7 @@ void Space::updateObjects()
     for (SpaceProxyObject* proxy : mObjects)
     {
         const float* position = proxy->position().values();
-        if (outOfSearch(proxy)) continue;
+        if (mSpaceAlg->outOfSearch(proxy, keepsRelations)) continue;
         for (unsigned int d = 0; d < dim; ++d)
         {
             if (newMin[d] > position[d]) newMin[d] = position[d];

@@ -50,7 +50,7 @@ void SpaceAlg::updateStructure(QVector<SpaceProxyObject*>&)
 void SpaceAlg::updateNeighbors(QVector<SpaceProxyObject*>&)
 {}
 
-unsigned int SpaceAlg::role(SpaceProxyObject* pProxy, bool pKeepsRelations) const
+bool SpaceAlg::outOfSearch(SpaceProxyObject* pProxy, bool pKeepsRelations) const
 {
     const float* position = pProxy->position().values();
     const unsigned int dim = mMinPos.dim();
@@ -58,8 +58,16 @@ unsigned int SpaceAlg::role(SpaceProxyObject* pProxy, bool pKeepsRelations) cons
     {
         if (std::isfinite(position[d])) continue;
         if (!pKeepsRelations) pProxy->removeNeighbors();
-        return RoleNone;
+        return true;
     }
+    return false;
+}
+
+unsigned int SpaceAlg::role(SpaceProxyObject* pProxy, bool pKeepsRelations) const
+{
+    if (outOfSearch(pProxy, pKeepsRelations)) return RoleNone;
+    const float* position = pProxy->position().values();
+    const unsigned int dim = mMinPos.dim();
     if (mFixedSize)
     {
         const float* boxMin = mMinPos.values();

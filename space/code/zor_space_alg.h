@@ -50,6 +50,9 @@ public:
     // A member's role in an update. One without a finite position also loses its relations,
     // unless pKeepsRelations: a search would only fill them with undefined distances.
     unsigned int role(SpaceProxyObject* pProxy, bool pKeepsRelations) const;
+    // True for a member without a finite position, which takes no part in an update; it loses
+    // its relations as role() says.
+    bool outOfSearch(SpaceProxyObject* pProxy, bool pKeepsRelations) const;
     // For a fixed box: the whole update in one walk over the space's members (no emptied proxy
     // among them), each taken by its role() in their order, as updateStructure and
     // updateNeighbors would take the two lists. False (the base) leaves the update to those.
