@@ -241,15 +241,14 @@ void GridAlg::writeBack(SpaceProxyObject* pProxy)
     }
 }
 
-void GridAlg::writeBackFrom(QVector<SpaceProxyObject*>& pVisible, qsizetype pFrom)
+void GridAlg::writeBackAll(QVector<SpaceProxyObject*>& pVisible)
 {
     const bool singlePoints = mUpdateMode == GridUpdateSetCells || mUpdateMode == GridUpdateAddCells;
     // the entry of the last neighbour update that belongs to the member at hand, if the members
     // come in the same order
     std::size_t entry = 0;
-    for (qsizetype at = pFrom; at < pVisible.size(); ++at)
+    for (SpaceProxyObject* proxy : std::as_const(pVisible))
     {
-        SpaceProxyObject* proxy = pVisible.at(at);
         entry = matchingEntry(mOffered, entry, proxy);
         fetchOffered(entry + sAhead, true);
         if (singlePoints) fetchWritten(entry + sAhead / 2, true);
@@ -261,7 +260,7 @@ void GridAlg::updateStructure(QVector<SpaceProxyObject*>& pObjects)
 {
     try
     {
-        if (beginWriteBack()) writeBackFrom(pObjects, 0);
+        if (beginWriteBack()) writeBackAll(pObjects);
     }
     catch (const MathException& e)
     {

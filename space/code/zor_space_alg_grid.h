@@ -140,8 +140,8 @@ protected:
     bool beginWriteBack();
     // writes a member's relations into the grid; throws MathException
     void writeBack(SpaceProxyObject* pProxy);
-    // the write-back of the visible members from pFrom on, fetched ahead; throws MathException
-    void writeBackFrom(QVector<SpaceProxyObject*>& pVisible, qsizetype pFrom);
+    // the write-back of the visible members, fetched ahead; throws MathException
+    void writeBackAll(QVector<SpaceProxyObject*>& pVisible);
     // the same for the members of the space from pFrom on that are visible by their role
     void writeBackMembers(QVector<SpaceProxyObject*>& pMembers, qsizetype pFrom, bool pKeepsRelations);
     // the neighbour update's preparation; false when it makes no neighbours
